@@ -1,0 +1,43 @@
+#pragma once
+
+// The console dialogue: the screen model, showing lines, the prompted answer
+// with its line editor, and putting the console back at the end.
+//
+// This header is the contract that the conversion run and the endings rely
+// on. Private members and helpers may be added; the public operations keep
+// these names and meanings.
+
+#include <string_view>
+
+#include "common/text_line.h"
+
+namespace tolmar::console {
+
+struct ConsoleState;  // plain record, defined in console_state.h
+
+class Console {
+public:
+    void clearScreen();
+    void showLine(const TextLine& text);
+    // Shows the prompt, "?" and a blank, lets the user type one answer and
+    // returns it. Raises Interruption on Ctrl-C/Ctrl-Break, RunError 62 when
+    // redirected standard input ends first.
+    TextLine promptAnswer(const TextLine& prompt);
+    // Writes bytes to standard output. Where standard output is the screen
+    // they show at the cursor as glyphs, CR going to column 1 and LF to the
+    // next row (scrolling the text window).
+    void writeOutput(std::string_view bytes);
+    // Discards every key waiting to be read.
+    void discardKeys();
+    // Waits for one key, any key, Ctrl-C included; not echoed.
+    void waitForKey();
+    // A short pause (the one before the key prompt waits).
+    void pause();
+    void restoreConsole();
+
+    bool inputIsConsole() const;
+    bool outputIsConsole() const;
+    const ConsoleState& state() const;
+};
+
+}  // namespace tolmar::console

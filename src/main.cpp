@@ -1,0 +1,5 @@
+#include "failure/run_program.h"
+
+int main() {
+    return tolmar::failure::runProgram();
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+// The table of open files and the operations on it. Every failure is raised
+// as a RunError with its number; nothing here reports or retries.
+//
+// This header is the contract that the conversion run and the endings rely
+// on. Private members and helpers may be added; the public operations keep
+// these names and meanings.
+
+#include <cstdint>
+#include <optional>
+
+#include "common/text_line.h"
+
+namespace tolmar::host {
+class FileSystem;
+}
+
+namespace tolmar::textfile {
+
+// Source of the bytes of the keyboard device "KYBD:". The console supplies
+// it; the keys typed are not shown. readKeyByte returns std::nullopt when no
+// further byte can ever come (the keyboard's input has ended).
+class KeyboardDevice {
+public:
+    virtual ~KeyboardDevice() = default;
+    virtual std::optional<std::uint8_t> readKeyByte() = 0;
+};
+
+class FileTable {
+public:
+    // keyboard may be null; "KYBD:" then reads as at the end of its data.
+    explicit FileTable(host::FileSystem& fileSystem, KeyboardDevice* keyboard = nullptr);
+    ~FileTable();
+    FileTable(const FileTable&) = delete;
+    FileTable& operator=(const FileTable&) = delete;
+
+    void openForReading(int fileNumber, const TextLine& name);
+    void openForWriting(int fileNumber, const TextLine& name);
+    TextLine readLine(int fileNumber);
+    bool atEndOfData(int fileNumber);
+    void writeLine(int fileNumber, const TextLine& line);
+    // Closes every open file, writing out what is buffered. Raises the first
+    // failure met; the entries not yet taken stay open for a later call.
+    void closeAll();
+
+    bool isOpen(int fileNumber) const;
+    int openCount() const;
+    // (implementation-defined private state follows)
+};
+
+}  // namespace tolmar::textfile
