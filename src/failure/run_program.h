@@ -1,0 +1,30 @@
+#pragma once
+
+#include "common/run_error.h"
+
+namespace tolmar::console {
+class Console;
+}
+namespace tolmar::textfile {
+class FileTable;
+}
+
+namespace tolmar::failure {
+
+// The program's entry: sets up the host's console and files, runs the
+// conversion and ends it in one of its three ways. Returns the exit status.
+int runProgram();
+
+// The same on a console and a file table that the caller made: runs the
+// conversion and carries out the ending. Returns the exit status (0 or 255).
+int runProgram(console::Console& console, textfile::FileTable& files);
+
+// The endings; each closes the open files, shows the key prompt where it
+// applies, puts the console back and returns the exit status.
+int reportRunError(console::Console& console, textfile::FileTable& files, const RunError& error);
+int reportInterruption(console::Console& console, textfile::FileTable& files);
+
+// The key prompt before the program ends after a failure or an interruption.
+void awaitKeyAtExit(console::Console& console);
+
+}  // namespace tolmar::failure
