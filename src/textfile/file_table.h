@@ -7,9 +7,13 @@
 // on. Private members and helpers may be added; the public operations keep
 // these names and meanings.
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 
+#include "common/run_error.h"
 #include "common/text_line.h"
 
 namespace tolmar::host {
@@ -47,6 +51,21 @@ public:
     bool isOpen(int fileNumber) const;
     int openCount() const;
     // (implementation-defined private state follows)
+
+private:
+    struct Entry;  // one open file: defined in file_table.cpp
+
+    Entry& entryFor(int fileNumber, Site site);
+    bool refill(Entry& entry, Site site);
+    bool peekByte(Entry& entry, std::uint8_t& byte, Site site);
+    void put(int fileNumber, Entry& entry, const std::uint8_t* data, std::size_t size);
+    void writeOut(int fileNumber, Entry& entry, Site site);
+    void closeOne(int fileNumber);
+    void discard(int fileNumber);
+
+    host::FileSystem& fileSystem_;
+    KeyboardDevice* keyboard_;
+    std::array<std::unique_ptr<Entry>, 256> entries_;
 };
 
 }  // namespace tolmar::textfile

@@ -1,0 +1,54 @@
+#include "conversion/line_rules.h"
+
+#include <new>
+#include <stdexcept>
+#include <string_view>
+
+#include "common/run_error.h"
+#include "conversion/text_operations.h"
+#include "textfile/file_table.h"
+
+namespace tolmar::conversion {
+
+namespace {
+
+constexpr std::string_view layerCallKeyword = "LAYERCALL";
+constexpr std::string_view refPointKeyword = "REFPOINT";
+constexpr std::string_view bracket = ")";
+constexpr std::string_view layerCallTail = " NewNr )";
+constexpr std::string_view layerMarkerLine = ";NeueLayNr ";
+constexpr std::string_view firstMark = " E= ";
+constexpr std::string_view secondMark = " e= ";
+constexpr std::string_view refPointTail = " E= 0.0 )";
+
+// The first ")" and the bytes before it that the rule drops go; tail takes their place.
+TextLine cutAtBracket(const TextLine& line, long bytesBefore, std::string_view tail) {
+    const long keep = static_cast<long>(search(line, bracket)) - bytesBefore - 1;
+    return appendText(firstBytes(line, keep), tail);
+}
+
+}  // namespace
+
+void convertLine(textfile::FileTable& files, int fileNumber, const TextLine& line) {
+    TextLine current;
+    bool layerCall = false;
+    try {
+        current = line;
+        if (holdsKeyword(current, layerCallKeyword)) {
+            current = cutAtBracket(current, 3, layerCallTail);
+            layerCall = true;
+        }
+        if (layerCall) files.writeLine(fileNumber, TextLine(layerMarkerLine));
+        if (holdsKeyword(current, refPointKeyword) && search(current, firstMark) == 0 &&
+            search(current, secondMark) == 0) {
+            current = cutAtBracket(current, 1, refPointTail);
+        }
+    } catch (const std::bad_alloc&) {
+        throw RunError(14, Site::convertLine);
+    } catch (const std::length_error&) {
+        throw RunError(14, Site::convertLine);
+    }
+    files.writeLine(fileNumber, current);
+}
+
+}  // namespace tolmar::conversion

@@ -1,0 +1,47 @@
+#include "textfile/file_errors.h"
+
+#include <cstddef>
+
+namespace tolmar::textfile {
+
+namespace {
+
+using host::FileFault;
+
+struct FaultRow {
+    FileFault fault;
+    // openRead, openWrite, create, read, write, close
+    int numbers[6];
+};
+
+// Storage hardware rows give their number in every operation. An I/O error
+// while data moves is "the host reports a read or write failure" (75); met
+// while opening, it is a device failure (57).
+constexpr FaultRow faultTable[] = {
+    {FileFault::notFound,        {53, 67, 76, 75, 75, 75}},
+    {FileFault::pathNotFound,    {76, 76, 76, 75, 75, 75}},
+    {FileFault::tooManyOpen,     {67, 67, 67, 75, 75, 75}},
+    {FileFault::sharingConflict, {70, 70, 70, 70, 70, 70}},
+    {FileFault::accessDenied,    {75, 75, 75, 75, 75, 75}},
+    {FileFault::directoryFull,   {67, 67, 67, 75, 75, 75}},
+    {FileFault::fullMedium,      {53, 67, 67, 75, 61, 61}},
+    {FileFault::writeProtected,  {70, 70, 70, 70, 70, 70}},
+    {FileFault::notReady,        {71, 71, 71, 71, 71, 71}},
+    {FileFault::unknownMedium,   {72, 72, 72, 72, 72, 72}},
+    {FileFault::writeFault,      {25, 25, 25, 25, 25, 25}},
+    {FileFault::noSuchUnit,      {68, 68, 68, 68, 68, 68}},
+    {FileFault::deviceFailure,   {57, 57, 57, 57, 57, 57}},
+    {FileFault::ioError,         {57, 57, 57, 75, 75, 75}},
+    {FileFault::other,           {53, 67, 67, 75, 75, 75}},
+};
+
+}  // namespace
+
+int errorNumber(FileFault fault, FileOperation operation) {
+    for (const FaultRow& row : faultTable) {
+        if (row.fault == fault) return row.numbers[static_cast<std::size_t>(operation)];
+    }
+    return 57;
+}
+
+}  // namespace tolmar::textfile

@@ -1,0 +1,16 @@
+#pragma once
+
+// The one table from host faults to the error numbers of the text file layer.
+
+#include "host/file_system.h"
+
+namespace tolmar::textfile {
+
+// The operation during which the host failed; the same fault can mean a
+// different error in each (a missing file is 53 on reading, a refusal is 67
+// on writing).
+enum class FileOperation { openRead, openWrite, create, read, write, close };
+
+int errorNumber(host::FileFault fault, FileOperation operation);
+
+}  // namespace tolmar::textfile

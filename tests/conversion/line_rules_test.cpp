@@ -1,0 +1,145 @@
+#include "conversion/line_rules.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/run_error.h"
+#include "conversion/text_operations.h"
+#include "support/fake_file_system.h"
+#include "textfile/file_table.h"
+
+namespace tolmar::conversion {
+namespace {
+
+using testing::FakeFileSystem;
+
+struct Converted {
+    std::optional<int> error;
+    std::string output;  // the bytes that reached OUTPUT.SCA
+};
+
+Converted convert(const TextLine& line) {
+    FakeFileSystem fs;
+    textfile::FileTable files(fs);
+    files.openForWriting(2, "OUTPUT.SCA");
+    Converted result;
+    try {
+        convertLine(files, 2, line);
+    } catch (const RunError& error) {
+        EXPECT_EQ(error.site(), Site::convertLine);
+        result.error = error.number();
+    }
+    files.closeAll();
+    result.output = fs.content("/work/OUTPUT.SCA");
+    return result;
+}
+
+std::string linesOf(const std::vector<std::string>& lines) {
+    std::string bytes;
+    for (const std::string& line : lines) bytes += line + "\r\n";
+    return bytes;
+}
+
+struct Example {
+    const char* read;
+    std::vector<std::string> written;
+    std::optional<int> error;
+};
+
+TEST(ConvertLine, WorkedExamples) {
+    const Example examples[] = {
+        {"  LayerCall( x 8 )", {";NeueLayNr ", "  LayerCall( x NewNr )"}, {}},
+        {"LayerCall( x 24 )", {";NeueLayNr ", "LayerCall( x  NewNr )"}, {}},
+        {"LayerCall( x 8 ) ; RefPoint", {";NeueLayNr ", "LayerCall( x NewNr )"}, {}},
+        {"LayerCall( refpoint 24 )", {";NeueLayNr ", "LayerCall( refpoint  NewNr E= 0.0 )"}, {}},
+        {"Area( 5 x 8 ) ; layercall", {";NeueLayNr ", "Area( 5 x NewNr )"}, {}},
+        {"f(x) LAYERCALL", {";NeueLayNr ", " NewNr )"}, {}},
+        {"LayerCall( 24", {}, 5},
+        {"ab)c ; LayerCall", {}, 5},
+        {"RefPoint( 7 x 0.5 )", {"RefPoint( 7 x 0.5 E= 0.0 )"}, {}},
+        {"RefPoint( 7 x 0.5)", {"RefPoint( 7 x 0. E= 0.0 )"}, {}},
+        {"RefPoint( 2 x 0.5 e= 12.0 )", {"RefPoint( 2 x 0.5 e= 12.0 )"}, {}},
+        {"RefPoint( 2 x 0.5 E=12.0 )", {"RefPoint( 2 x 0.5 E=12.0 E= 0.0 )"}, {}},
+        {"refpoint()", {"refpoint E= 0.0 )"}, {}},
+        {"RefPoint 2 x 0.5 E= 1", {"RefPoint 2 x 0.5 E= 1"}, {}},
+        {"RefPoint 7 x 0.5", {}, 5},
+        {"", {""}, {}},
+        {")", {")"}, {}},
+    };
+    for (const Example& example : examples) {
+        SCOPED_TRACE(example.read);
+        Converted result = convert(example.read);
+        EXPECT_EQ(result.error, example.error);
+        EXPECT_EQ(result.output, linesOf(example.written));
+    }
+}
+
+TEST(ConvertLine, KeywordFormsAndBracketPlaces) {
+    const Example examples[] = {
+        // 0xA6 for A, 0x98 for Y, 0xA7 for O count; other accented letters do not.
+        {"L\xA6yerCall(ab)", {";NeueLayNr ", "L\xA6yerCall NewNr )"}, {}},
+        {"la\x98" "ercall(ab)", {";NeueLayNr ", "la\x98" "ercall NewNr )"}, {}},
+        {"RefP\xA7int(1)", {"RefP\xA7int( E= 0.0 )"}, {}},
+        {"L\x84yerCall(ab)", {"L\x84yerCall(ab)"}, {}},
+        {"REFP\x94INT(1)", {"REFP\x94INT(1)"}, {}},
+        // First ")" as 4th byte, as 2nd byte, as 1st byte.
+        {"abc) layercall", {";NeueLayNr ", " NewNr )"}, {}},
+        {"a) refpoint", {" E= 0.0 )"}, {}},
+        {") refpoint", {}, 5},
+        // A mark is present: no bracket needed.
+        {"refpoint E= ", {"refpoint E= "}, {}},
+    };
+    for (const Example& example : examples) {
+        SCOPED_TRACE(example.read);
+        Converted result = convert(example.read);
+        EXPECT_EQ(result.error, example.error);
+        EXPECT_EQ(result.output, linesOf(example.written));
+    }
+}
+
+TEST(ConvertLine, ResultLongerThanLimitRaisesFive) {
+    // LayerCall: keep 32,760 bytes + 8 = 32,768.
+    TextLine layer = "LayerCall" + std::string(32763 - 9, 'x') + ")";
+    ASSERT_EQ(search(layer, ")"), 32764u);
+    Converted tooLong = convert(layer);
+    EXPECT_EQ(tooLong.error, 5);
+    EXPECT_EQ(tooLong.output, "");
+
+    // One byte shorter fits exactly.
+    TextLine fits = "LayerCall" + std::string(32762 - 9, 'x') + ")";
+    Converted exact = convert(fits);
+    EXPECT_EQ(exact.error, std::nullopt);
+    EXPECT_EQ(exact.output.size(), 13u + 32767u + 2u);
+
+    // LayerCall fits, the RefPoint rule behind it does not: the marker is out already.
+    TextLine both = "RefPoint LayerCall" + std::string(32760 - 18, 'x') + ")";
+    Converted half = convert(both);
+    EXPECT_EQ(half.error, 5);
+    EXPECT_EQ(half.output, ";NeueLayNr \r\n");
+
+    // RefPoint alone: keep 32,759 + 9 = 32,768.
+    TextLine ref = "RefPoint" + std::string(32760 - 8, 'x') + ")";
+    EXPECT_EQ(convert(ref).error, 5);
+}
+
+TEST(TextOperations, SearchFirstBytesAppend) {
+    EXPECT_EQ(search("", ")"), 0u);
+    EXPECT_EQ(search("a)b)", ")"), 2u);
+    EXPECT_EQ(search("x E=", " E= "), 0u);
+    EXPECT_EQ(firstBytes("abc", 0), "");
+    EXPECT_EQ(firstBytes("abc", 2), "ab");
+    EXPECT_THROW(firstBytes("abc", -1), RunError);
+    EXPECT_EQ(appendText(std::string(32766, 'a'), "b").size(), maxLineLength);
+    try {
+        appendText(std::string(32767, 'a'), "b");
+        ADD_FAILURE() << "no failure over 32,767 bytes";
+    } catch (const RunError& error) {
+        EXPECT_EQ(error.number(), 5);
+    }
+}
+
+}  // namespace
+}  // namespace tolmar::conversion

@@ -1,0 +1,209 @@
+#include "support/fake_file_system.h"
+
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
+
+#include "host/file_name_match.h"
+
+namespace tolmar::testing {
+
+using host::FileError;
+using host::FileFault;
+
+namespace {
+
+std::string parentOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string childPath(const std::string& directory, const std::string& name) {
+    return directory == "/" ? "/" + name : directory + "/" + name;
+}
+
+}  // namespace
+
+FakeFileSystem::FakeFileSystem(std::string workingDirectory) : workingDirectory_(std::move(workingDirectory)) {
+    nodes_["/"] = makeNode();
+    nodes_["/"]->directory = true;
+    addDirectory(workingDirectory_);
+}
+
+std::shared_ptr<FakeFileSystem::Node> FakeFileSystem::makeNode() {
+    auto node = std::make_shared<Node>();
+    node->inode = nextInode_++;
+    return node;
+}
+
+void FakeFileSystem::addDirectory(const std::string& path) {
+    if (path == "/" || nodes_.count(path) != 0) return;
+    addDirectory(parentOf(path));
+    auto node = makeNode();
+    node->directory = true;
+    nodes_[path] = node;
+}
+
+void FakeFileSystem::addFile(const std::string& path, const std::string& content) {
+    addDirectory(parentOf(path));
+    auto node = makeNode();
+    node->content = content;
+    nodes_[path] = node;
+}
+
+void FakeFileSystem::addCharacterDevice(const std::string& path, const std::string& input) {
+    addDirectory(parentOf(path));
+    auto node = makeNode();
+    node->characterDevice = true;
+    node->input = input;
+    nodes_[path] = node;
+}
+
+void FakeFileSystem::addLink(const std::string& existing, const std::string& path) {
+    addDirectory(parentOf(path));
+    nodes_[path] = nodes_.at(existing);
+}
+
+bool FakeFileSystem::exists(const std::string& path) const {
+    return nodes_.count(path) != 0;
+}
+
+std::string FakeFileSystem::content(const std::string& path) const {
+    return nodes_.at(path)->content;
+}
+
+std::vector<std::string> FakeFileSystem::paths() const {
+    std::vector<std::string> result;
+    for (const auto& [path, node] : nodes_) {
+        if (!node->directory) result.push_back(path);
+    }
+    return result;
+}
+
+void FakeFileSystem::failOn(Operation operation, FileFault fault, int skip) {
+    injections_.push_back({operation, fault, skip});
+}
+
+void FakeFileSystem::maybeFail(Operation operation) {
+    for (auto it = injections_.begin(); it != injections_.end(); ++it) {
+        if (it->operation != operation) continue;
+        if (it->skip-- > 0) continue;
+        const FileFault fault = it->fault;
+        injections_.erase(it);
+        throw FileError(fault);
+    }
+}
+
+std::shared_ptr<FakeFileSystem::Node> FakeFileSystem::find(const std::string& path) const {
+    auto it = nodes_.find(path);
+    return it == nodes_.end() ? nullptr : it->second;
+}
+
+std::string FakeFileSystem::workingDirectory() {
+    maybeFail(Operation::workingDirectory);
+    return workingDirectory_;
+}
+
+host::Resolution FakeFileSystem::resolve(const std::vector<std::string>& components) {
+    maybeFail(Operation::resolve);
+    std::string path = "/";
+    for (std::size_t i = 0; i < components.size(); ++i) {
+        const bool last = i + 1 == components.size();
+        if (!find(path)->directory) throw FileError(FileFault::pathNotFound);
+        if (components[i].empty()) return {path == "/" ? "/" : path + "/", true};
+        std::vector<std::string> names;
+        for (const auto& [candidate, node] : nodes_) {
+            if (candidate != "/" && parentOf(candidate) == path) names.push_back(candidate.substr(candidate.rfind('/') + 1));
+        }
+        std::optional<std::string> entry = host::pickEntry(components[i], names);
+        if (!entry) {
+            if (last) return {childPath(path, components[i]), false};
+            throw FileError(FileFault::pathNotFound);
+        }
+        path = childPath(path, *entry);
+    }
+    return {path, true};
+}
+
+host::OpenedFile FakeFileSystem::open(const std::string& hostPath) {
+    std::string path = hostPath;
+    bool trailing = path.size() > 1 && path.back() == '/';
+    if (trailing) path.pop_back();
+    auto node = find(path);
+    if (!node) throw FileError(trailing ? FileFault::pathNotFound : FileFault::notFound);
+    if (trailing && !node->directory) throw FileError(FileFault::pathNotFound);
+    if (node->directory) throw FileError(FileFault::accessDenied);
+    const host::FileHandle handle = nextHandle_++;
+    handles_[handle] = {node, 0};
+    return {handle, {1, node->inode}, node->characterDevice};
+}
+
+host::OpenedFile FakeFileSystem::openRead(const std::string& hostPath) {
+    maybeFail(Operation::openRead);
+    return open(hostPath);
+}
+
+host::OpenedFile FakeFileSystem::openWrite(const std::string& hostPath) {
+    maybeFail(Operation::openWrite);
+    return open(hostPath);
+}
+
+void FakeFileSystem::create(const std::string& hostPath) {
+    maybeFail(Operation::create);
+    auto parent = find(parentOf(hostPath));
+    if (!parent || !parent->directory) throw FileError(FileFault::pathNotFound);
+    if (!find(hostPath)) nodes_[hostPath] = makeNode();
+}
+
+FakeFileSystem::Open& FakeFileSystem::handle(host::FileHandle handle) {
+    auto it = handles_.find(handle);
+    if (it == handles_.end()) throw std::logic_error("fake file system: unknown handle");
+    return it->second;
+}
+
+std::size_t FakeFileSystem::read(host::FileHandle fileHandle, std::uint8_t* buffer, std::size_t size) {
+    Open& open = handle(fileHandle);
+    readSizes_.push_back(size);
+    maybeFail(Operation::read);
+    const std::string& source = open.node->characterDevice ? open.node->input : open.node->content;
+    if (open.position >= source.size()) return 0;
+    const std::size_t got = std::min(size, source.size() - open.position);
+    std::memcpy(buffer, source.data() + open.position, got);
+    open.position += got;
+    return got;
+}
+
+std::size_t FakeFileSystem::write(host::FileHandle fileHandle, const std::uint8_t* data, std::size_t size) {
+    Open& open = handle(fileHandle);
+    writeSizes_.push_back(size);
+    maybeFail(Operation::write);
+    std::size_t put = size;
+    if (space_) {
+        put = std::min(put, *space_);
+        *space_ -= put;
+    }
+    std::string& content = open.node->content;
+    if (open.node->characterDevice) {
+        content.append(reinterpret_cast<const char*>(data), put);
+        return put;
+    }
+    if (content.size() < open.position + put) content.resize(open.position + put);
+    std::memcpy(content.data() + open.position, data, put);
+    open.position += put;
+    return put;
+}
+
+void FakeFileSystem::truncate(host::FileHandle fileHandle) {
+    Open& open = handle(fileHandle);
+    maybeFail(Operation::truncate);
+    open.node->content.clear();
+    open.position = 0;
+}
+
+void FakeFileSystem::close(host::FileHandle fileHandle) {
+    handle(fileHandle);
+    handles_.erase(fileHandle);  // released also when the close fails
+    maybeFail(Operation::close);
+}
+
+}  // namespace tolmar::testing

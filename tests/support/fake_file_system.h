@@ -1,0 +1,87 @@
+#pragma once
+
+// An in-memory host file system for tests, with faults on demand.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/file_system.h"
+
+namespace tolmar::testing {
+
+class FakeFileSystem final : public host::FileSystem {
+public:
+    enum class Operation { workingDirectory, resolve, openRead, openWrite, create, read, write, truncate, close };
+
+    explicit FakeFileSystem(std::string workingDirectory = "/work");
+
+    // Paths are host paths; the directories on the way are made.
+    void addDirectory(const std::string& path);
+    void addFile(const std::string& path, const std::string& content);
+    // A character device: reads give input byte by byte, writes collect in content.
+    void addCharacterDevice(const std::string& path, const std::string& input = {});
+    void addLink(const std::string& existing, const std::string& path);
+
+    bool exists(const std::string& path) const;
+    std::string content(const std::string& path) const;
+    std::vector<std::string> paths() const;
+
+    // The (skip + 1)-th call of operation from now on raises fault.
+    void failOn(Operation operation, host::FileFault fault, int skip = 0);
+    // The medium takes this many more bytes; writes beyond it come up short.
+    void limitSpace(std::size_t bytes) { space_ = bytes; }
+
+    int openHandles() const { return static_cast<int>(handles_.size()); }
+    const std::vector<std::size_t>& readSizes() const { return readSizes_; }
+    const std::vector<std::size_t>& writeSizes() const { return writeSizes_; }
+
+    std::string workingDirectory() override;
+    host::Resolution resolve(const std::vector<std::string>& components) override;
+    host::OpenedFile openRead(const std::string& hostPath) override;
+    host::OpenedFile openWrite(const std::string& hostPath) override;
+    void create(const std::string& hostPath) override;
+    std::size_t read(host::FileHandle handle, std::uint8_t* buffer, std::size_t size) override;
+    std::size_t write(host::FileHandle handle, const std::uint8_t* data, std::size_t size) override;
+    void truncate(host::FileHandle handle) override;
+    void close(host::FileHandle handle) override;
+
+private:
+    struct Node {
+        bool directory = false;
+        bool characterDevice = false;
+        std::string content;
+        std::string input;
+        std::uint64_t inode = 0;
+    };
+    struct Open {
+        std::shared_ptr<Node> node;
+        std::size_t position = 0;
+    };
+    struct Injection {
+        Operation operation;
+        host::FileFault fault;
+        int skip;
+    };
+
+    void maybeFail(Operation operation);
+    std::shared_ptr<Node> makeNode();
+    std::shared_ptr<Node> find(const std::string& path) const;
+    host::OpenedFile open(const std::string& hostPath);
+    Open& handle(host::FileHandle handle);
+
+    std::string workingDirectory_;
+    std::map<std::string, std::shared_ptr<Node>> nodes_;
+    std::map<host::FileHandle, Open> handles_;
+    std::vector<Injection> injections_;
+    std::optional<std::size_t> space_;
+    std::vector<std::size_t> readSizes_;
+    std::vector<std::size_t> writeSizes_;
+    host::FileHandle nextHandle_ = 3;
+    std::uint64_t nextInode_ = 1;
+};
+
+}  // namespace tolmar::testing
