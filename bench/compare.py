@@ -1,0 +1,197 @@
+#!/usr/bin/env python3
+"""Times tolmar against dd bs=512 and rules.awk on generated sources.
+
+Called by bench/run.sh, which builds tolmar first; see there for use.
+
+For each size it makes (or reuses) a source S<size>M.SCM in the work folder,
+checks once that tolmar's OUTPUT.SCA equals the output of rules.awk byte for
+byte, then runs the three commands in turn, several rounds, each writing a
+fresh output file in the work folder:
+
+    tolmar      printf 'S<size>M.SCM\\r\\n' | tolmar >/dev/null   (in the work folder)
+    dd          dd if=S<size>M.SCM of=dd.out bs=512
+    awk         LC_ALL=C awk -f rules.awk S<size>M.SCM >awk.out
+
+tolmar runs in a session of its own, so it has no controlling terminal and
+shows nothing; its standard input is a pipe. Each command runs under GNU
+time, which gives its peak resident memory; times are wall-clock from start
+to exit, measured here.
+"""
+
+import argparse
+import filecmp
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+import gen_scenery  # noqa: E402
+
+MiB = 1 << 20
+
+
+GNU_TIME = "/usr/bin/time"
+
+
+def run_child(argv, cwd, stdin_bytes=None, stdout_path=None, env=None):
+    """Runs argv to its end; returns (seconds, exit status, peak RSS in KiB).
+
+    The command runs under GNU time, which reports its peak RSS: a child
+    forked straight from this Python process would count Python's own pages
+    in its ru_maxrss. Every command gets the same wrapper, so the times stay
+    comparable.
+    """
+    rss_path = os.path.join(cwd, ".rss")
+    stdin = subprocess.PIPE if stdin_bytes is not None else subprocess.DEVNULL
+    stdout = open(stdout_path, "wb") if stdout_path else subprocess.DEVNULL
+    try:
+        start = time.perf_counter()
+        child = subprocess.Popen([GNU_TIME, "-f", "%M", "-o", rss_path, "--"] + argv, cwd=cwd,
+                                 stdin=stdin, stdout=stdout, stderr=subprocess.DEVNULL,
+                                 start_new_session=True, env=env)
+        if stdin_bytes is not None:
+            child.stdin.write(stdin_bytes)
+            child.stdin.close()
+        status = child.wait()
+        elapsed = time.perf_counter() - start
+    finally:
+        if stdout_path:
+            stdout.close()
+    with open(rss_path) as f:
+        lines = f.read().split()
+    os.remove(rss_path)
+    # GNU time puts "Command exited with non-zero status N" before the figure.
+    return elapsed, status, int(lines[-1])
+
+
+def ensure_source(path, size, seed):
+    generator = os.path.join(HERE, "gen_scenery.py")
+    if (os.path.exists(path) and os.path.getsize(path) == size
+            and os.path.getmtime(path) >= os.path.getmtime(generator)):
+        return
+    print("generating %s (%d bytes)..." % (os.path.basename(path), size), file=sys.stderr)
+    with open(path + ".tmp", "wb") as f:
+        gen_scenery.generate(size, seed, f)
+    os.replace(path + ".tmp", path)
+
+
+def remove(*paths):
+    for p in paths:
+        try:
+            os.remove(p)
+        except FileNotFoundError:
+            pass
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--tolmar", required=True)
+    parser.add_argument("--dir", required=True, help="work folder for sources and outputs")
+    parser.add_argument("--runs", type=int, default=5)
+    parser.add_argument("--seed", type=int, default=1)
+    parser.add_argument("--awk", default="awk")
+    parser.add_argument("sizes", nargs="*", type=int, default=[1, 16, 256], help="sizes in MiB")
+    args = parser.parse_args()
+
+    tolmar = os.path.abspath(args.tolmar)
+    rules = os.path.join(HERE, "rules.awk")
+    dd = shutil.which("dd")
+    awk = shutil.which(args.awk)
+    work = os.path.abspath(args.dir)
+    os.makedirs(work, exist_ok=True)
+    out_tolmar = os.path.join(work, "OUTPUT.SCA")
+    out_dd = os.path.join(work, "dd.out")
+    out_awk = os.path.join(work, "awk.out")
+    awk_env = dict(os.environ, LC_ALL="C")
+
+    rows = []
+    ok = True
+    for mib in args.sizes:
+        name = "S%dM.SCM" % mib
+        src = os.path.join(work, name)
+        ensure_source(src, mib * MiB, args.seed)
+        answer = (name + "\r\n").encode()
+
+        commands = {
+            "tolmar": lambda: run_child([tolmar], work, stdin_bytes=answer),
+            "dd": lambda: run_child([dd, "if=" + src, "of=" + out_dd, "bs=512", "status=none"], work),
+            "awk": lambda: run_child([awk, "-f", rules, src], work, stdout_path=out_awk, env=awk_env),
+        }
+        outputs = {"tolmar": out_tolmar, "dd": out_dd, "awk": out_awk}
+
+        # One untimed round: warms the page cache and checks the outputs.
+        for tool, cmd in commands.items():
+            remove(outputs[tool])
+            _, status, _ = cmd()
+            if status != 0:
+                print("%s failed on %s with exit status %d" % (tool, name, status), file=sys.stderr)
+                sys.exit(1)
+        same_awk = filecmp.cmp(out_tolmar, out_awk, shallow=False)
+        same_dd = filecmp.cmp(src, out_dd, shallow=False)
+        if not (same_awk and same_dd):
+            print("%s: outputs differ (tolmar vs awk %s, dd copy %s)"
+                  % (name, "same" if same_awk else "DIFFERENT", "same" if same_dd else "DIFFERENT"),
+                  file=sys.stderr)
+            ok = False
+
+        times = {tool: [] for tool in commands}
+        rss = []
+        for _ in range(args.runs):
+            for tool, cmd in commands.items():
+                remove(outputs[tool])
+                elapsed, status, peak = cmd()
+                if status != 0:
+                    print("%s failed on %s with exit status %d" % (tool, name, status), file=sys.stderr)
+                    sys.exit(1)
+                times[tool].append(elapsed)
+                if tool == "tolmar":
+                    rss.append(peak)
+        remove(*outputs.values())
+        med = {tool: statistics.median(v) for tool, v in times.items()}
+        rows.append((mib, med, max(rss), same_awk))
+
+    print()
+    print("median of %d runs; tolmar with stdin a pipe, dd bs=512, %s -f rules.awk (LC_ALL=C)"
+          % (args.runs, os.path.basename(os.path.realpath(awk))))
+    head = ("size MiB", "tolmar s", "dd s", "awk s", "tolmar/dd", "tolmar/awk",
+            "tolmar ms/MiB", "dd ms/MiB", "awk ms/MiB", "tolmar peak RSS KiB", "same as awk")
+    print("| " + " | ".join(head) + " |")
+    print("|" + "|".join("---:" for _ in head) + "|")
+    for mib, med, peak, same in rows:
+        t, d, a = med["tolmar"], med["dd"], med["awk"]
+        print("| %d | %.3f | %.3f | %.3f | %.2f | %.2f | %.2f | %.2f | %.2f | %d | %s |" % (
+            mib, t, d, a, t / d, t / a, 1000 * t / mib, 1000 * d / mib, 1000 * a / mib, peak,
+            "yes" if same else "NO"))
+
+    # The targets, judged on the sizes of 16 MiB and more.
+    big = [r for r in rows if r[0] >= 16]
+    if big:
+        print()
+        for mib, med, peak, _ in big:
+            t = med["tolmar"]
+            print("%4d MiB: tolmar/dd %.2f (target <= 1.15) %s, tolmar/awk %.2f (target <= 1.0) %s"
+                  % (mib, t / med["dd"], verdict(t / med["dd"] <= 1.15),
+                     t / med["awk"], verdict(t / med["awk"] <= 1.0)))
+        peaks = [r[2] for r in rows]
+        print("peak RSS: %d to %d KiB over all sizes (target < 4096 KiB, the same for every size) %s"
+              % (min(peaks), max(peaks), verdict(max(peaks) < 4096 and max(peaks) - min(peaks) <= 64)))
+        per = [1000 * r[1]["tolmar"] / r[0] for r in big]
+        if len(per) > 1:
+            spread = max(per) / min(per)
+            print("tolmar ms/MiB from %d to %d MiB: %s (spread %.2f, target <= 1.15 for linear time) %s"
+                  % (big[0][0], big[-1][0], " ".join("%.2f" % p for p in per), spread,
+                     verdict(spread <= 1.15)))
+    if not ok:
+        sys.exit(1)
+
+
+def verdict(met):
+    return "met" if met else "MISSED"
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# Benchmarks tolmar against the two commands it should beat or match.
+#
+#   bench/run.sh [--runs N] [--no-micro] [--clean] [SIZE_MiB ...]    (default sizes: 1 16 256)
+#
+# Builds tolmar (Release) and the microbenchmarks in build-bench, generates
+# the scenery sources into $TOLMAR_BENCH_DIR (default /tmp/tolmar-bench; kept
+# and reused by later runs), then for each size times, over N rounds
+# (default 5), tolmar with its answer piped in, dd bs=512 copying the same
+# source, and rules.awk; prints the medians, the ratios, tolmar's peak
+# resident memory and the time per MiB, and checks the targets. Output files
+# are removed after each size; --clean removes the work folder at the end.
+# Then the readLine and convertLine microbenchmarks run (skip with --no-micro).
+#
+# Not part of the test command. Needs about 4 x the largest size on disk.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+runs=5
+micro=1
+clean=0
+sizes=()
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --runs) runs="$2"; shift 2 ;;
+    --no-micro) micro=0; shift ;;
+    --clean) clean=1; shift ;;
+    -h|--help) sed -n '2,17p' "$0"; exit 0 ;;
+    *) sizes+=("$1"); shift ;;
+  esac
+done
+[ ${#sizes[@]} -gt 0 ] || sizes=(1 16 256)
+
+scripts/deps.sh cmake g++ make python3 mawk time libbenchmark-dev
+cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DTOLMAR_BENCH=ON -DTOLMAR_TESTS=OFF >/dev/null
+targets=(--target tolmar)
+[ "$micro" = 1 ] && targets+=(--target tolmar_bench)
+cmake --build build-bench -j"$(nproc)" "${targets[@]}" >/dev/null
+
+work="${TOLMAR_BENCH_DIR:-${TMPDIR:-/tmp}/tolmar-bench}"
+status=0
+python3 bench/compare.py --tolmar build-bench/tolmar --dir "$work" --runs "$runs" "${sizes[@]}" || status=$?
+
+if [ "$micro" = 1 ]; then
+  echo
+  build-bench/bench/tolmar_bench --benchmark_min_time=0.5 || status=$?
+fi
+
+[ "$clean" = 1 ] && rm -rf "$work"
+exit "$status"
