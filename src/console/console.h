@@ -10,13 +10,23 @@
 #include <string_view>
 
 #include "common/text_line.h"
+#include "console/console_state.h"
+#include "console/line_editor.h"
+#include "console/screen.h"
+#include "host/keyboard_interface.h"
+#include "host/terminal_interface.h"
 
 namespace tolmar::console {
 
-struct ConsoleState;  // plain record, defined in console_state.h
-
 class Console {
 public:
+    // terminal and keyboard are null where the run has no terminal at all;
+    // then nothing is drawn and the answer comes from standard input. The
+    // size, the cursor's start form and the two flags are taken here, once.
+    Console(host::Terminal* terminal, host::Keyboard* keyboard, host::StandardStreams& streams);
+    Console(const Console&) = delete;
+    Console& operator=(const Console&) = delete;
+
     void clearScreen();
     void showLine(const TextLine& text);
     // Shows the prompt, "?" and a blank, lets the user type one answer and
@@ -38,6 +48,23 @@ public:
     bool inputIsConsole() const;
     bool outputIsConsole() const;
     const ConsoleState& state() const;
+
+private:
+    void writeText(std::string_view bytes);
+    void lineEnd();
+    void bell();
+    TextLine typeAnswer();
+    EditKey nextKey(bool shown, CursorForm form);
+    bool keyWaiting();
+    bool keysFromKeyboard() const;
+
+    ConsoleState state_;
+    Screen screen_;
+    host::Terminal* terminal_;
+    host::Keyboard* keyboard_;
+    host::StandardStreams& streams_;
+    int outputColumn_ = 1;  // column of standard output where it is not the screen
+    bool restored_ = false;
 };
 
 }  // namespace tolmar::console
