@@ -115,9 +115,10 @@ FileName normaliseFileName(const TextLine& name, std::string_view hostWorkingDir
     TextLine root;
     std::vector<Part> parts;
     if (rest.size() >= 2 && isSeparator(rest[0]) && rest[1] == rest[0]) {
-        // A network path: nothing is put in front of it.
-        root = rest.substr(0, 2);
-        rest.remove_prefix(2);
+        // A network path: nothing is put in front of it. Its second
+        // separator goes with the server name below.
+        root = rest.substr(0, 1);
+        rest.remove_prefix(1);
     } else {
         char drive = hostDrive;
         if (rest.size() >= 2 && rest[1] == ':') {
