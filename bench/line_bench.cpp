@@ -1,18 +1,25 @@
 // Microbenchmarks of the line layer and the rewriting rules, per byte of a
-// generated scenery source (see gen_scenery.py). The host file system is held
-// in memory, so the figures are the cost of the program's own work on top of
-// the block reads and writes that the real run adds.
+// generated scenery source (see gen_scenery.py). Most hold the host file
+// system in memory, so the figures are the cost of the program's own work on
+// top of the block reads and writes; the two "posix" ones run on real files
+// in a temporary folder, the whole loop against a plain copy in 512-byte
+// blocks, which is the floor.
 
 #include <benchmark/benchmark.h>
 
+#include <array>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "conversion/line_rules.h"
+#include "host/posix/posix_file_system.h"
 #include "memory_file_system.h"
 #include "textfile/file_table.h"
 
@@ -100,6 +107,67 @@ void conversionLoopBench(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * sourceBytes().size()));
 }
 BENCHMARK(conversionLoopBench)->Name("readLine+convertLine")->Unit(benchmark::kMillisecond);
+
+// A temporary folder holding the source, made the working directory for as
+// long as it lives, as tolmar runs in the folder of the source.
+class TemporaryFolder {
+public:
+    TemporaryFolder() {
+        namespace fs = std::filesystem;
+        previous_ = fs::current_path();
+        path_ = fs::temp_directory_path() / ("tolmar-bench-" + std::to_string(std::random_device{}()));
+        fs::create_directory(path_);
+        std::ofstream(path_ / sourceName, std::ios::binary) << sourceBytes();
+        fs::current_path(path_);
+    }
+    ~TemporaryFolder() {
+        std::filesystem::current_path(previous_);
+        std::filesystem::remove_all(path_);
+    }
+    TemporaryFolder(const TemporaryFolder&) = delete;
+    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
+
+private:
+    std::filesystem::path previous_;
+    std::filesystem::path path_;
+};
+
+void posixConversionLoopBench(benchmark::State& state) {
+    TemporaryFolder folder;
+    tolmar::host::PosixFileSystem fileSystem;
+    FileTable files(fileSystem);
+    for (auto _ : state) {
+        files.openForReading(1, sourceName);
+        files.openForWriting(2, outputName);
+        do {
+            tolmar::conversion::convertLine(files, 2, files.readLine(1));
+        } while (!files.atEndOfData(1));
+        files.closeAll();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * sourceBytes().size()));
+}
+BENCHMARK(posixConversionLoopBench)->Name("posix/readLine+convertLine")->Unit(benchmark::kMillisecond);
+
+// The floor: the source copied in 512-byte blocks through the same host layer.
+void posixBlockCopyBench(benchmark::State& state) {
+    TemporaryFolder folder;
+    tolmar::host::PosixFileSystem fileSystem;
+    const std::string source = (std::filesystem::current_path() / sourceName).string();
+    const std::string output = (std::filesystem::current_path() / "COPY.OUT").string();
+    fileSystem.create(output);
+    std::array<std::uint8_t, 512> block{};
+    for (auto _ : state) {
+        const tolmar::host::OpenedFile in = fileSystem.openRead(source);
+        const tolmar::host::OpenedFile out = fileSystem.openWrite(output);
+        fileSystem.truncate(out.handle);
+        while (const std::size_t got = fileSystem.read(in.handle, block.data(), block.size()))
+            fileSystem.write(out.handle, block.data(), got);
+        fileSystem.close(in.handle);
+        fileSystem.close(out.handle);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * sourceBytes().size()));
+}
+BENCHMARK(posixBlockCopyBench)->Name("posix/copy in 512-byte blocks")->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
