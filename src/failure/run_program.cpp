@@ -4,8 +4,11 @@
 
 #include "common/run_error.h"
 #include "console/console.h"
+#include "console/keyboard_device.h"
 #include "conversion/run.h"
 #include "failure/report.h"
+#include "host/host_files.h"
+#include "host/terminal_host.h"
 #include "textfile/file_table.h"
 
 namespace tolmar::failure {
@@ -82,6 +85,20 @@ int runProgram(console::Console& console, textfile::FileTable& files) {
     // fail, that is a failure like any other.
     const bool closeFailed = closeAllReporting(console, files);
     return finish(console, closeFailed, closeFailed ? exitFailure : exitNormal);
+}
+
+int runProgram() {
+    host::TerminalHost terminalHost = host::openTerminalHost();
+    // Ctrl-C is a key of the line editor for the whole run, never a signal.
+    host::ignoreInterruptSignal();
+    const std::unique_ptr<host::FileSystem> fileSystem = host::openHostFileSystem();
+    console::Console console(terminalHost.terminal.get(), terminalHost.keyboard.get(),
+                             *terminalHost.streams);
+    console::ConsoleKeyboardDevice keyboardDevice(terminalHost.keyboard.get());
+    textfile::FileTable files(*fileSystem, &keyboardDevice);
+    const int status = runProgram(console, files);
+    host::restoreInterruptSignal();
+    return status;
 }
 
 }  // namespace tolmar::failure

@@ -1,0 +1,184 @@
+// The whole run on fake hosts: banner, conversion, and the three endings.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "console/console.h"
+#include "failure/run_program.h"
+#include "support/console_terminal_rig.h"
+#include "support/fake_file_system.h"
+#include "textfile/file_table.h"
+
+namespace tolmar::failure {
+namespace {
+
+using testing::ConsoleRig;
+using testing::enterKey;
+using testing::FakeFileSystem;
+using testing::KeyList;
+using testing::padded;
+using testing::typed;
+using testing::typistPause;
+
+bool startsWith(const std::string& row, const std::string& text) {
+    return row.compare(0, text.size(), text) == 0;
+}
+
+const std::string reportTail = " in Zeile Keine Zeilennummer in Modul TOLMAR   an Adresse ";
+
+struct ProgramRun {
+    explicit ProgramRun(KeyList keys) : rig(std::move(keys)) {}
+
+    int start() { return runProgram(rig.console, files); }
+    std::string row(int n) const { return rig.modelRow(n); }
+    std::string output() const { return disk.content("/work/OUTPUT.SCA"); }
+
+    FakeFileSystem disk{"/work"};
+    ConsoleRig rig;
+    textfile::FileTable files{disk};
+};
+
+TEST(RunProgram, ConvertsTheSourceAndEndsWithTheClosingScreen) {
+    ProgramRun run(typed("scene.scm") + enterKey);
+    run.disk.addFile("/work/SCENE.SCM",
+                     "Area( 5 x 8 )\r\n"
+                     "  LayerCall( :a 8 )\r\n"
+                     "RefPoint( 7 :b 0.5 )\r\n"
+                     "RefPoint( 2 :b 0.5 E= 1.0 )\r\n");
+
+    EXPECT_EQ(run.start(), 0);
+    EXPECT_EQ(run.output(),
+              "Area( 5 x 8 )\r\n"
+              ";NeueLayNr \r\n"
+              "  LayerCall( :a NewNr )\r\n"
+              "RefPoint( 7 :b 0.5 E= 0.0 )\r\n"
+              "RefPoint( 2 :b 0.5 E= 1.0 )\r\n");
+    for (int n = 1; n <= 25; ++n) {
+        EXPECT_EQ(run.row(n), padded(n == 7 ? "                                 FERTIG!" : "")) << n;
+    }
+    EXPECT_EQ(run.rig.keyboard.pauses, 0) << "no key prompt after a normal end";
+    EXPECT_EQ(run.rig.streams.output, "");
+    EXPECT_TRUE(run.rig.terminal.restored);
+    EXPECT_EQ(run.files.openCount(), 0);
+}
+
+TEST(RunProgram, MissingSourceIsReportedBelowThePromptAndWaitsForAKey) {
+    ProgramRun run(typed("nix.scm") + enterKey + typistPause + typed("k"));
+
+    EXPECT_EQ(run.start(), 255);
+    // The line end after the key prompt scrolls the text window by one row.
+    EXPECT_EQ(run.row(15), padded("               Ausgabe erfolgt in die Datei  OUTPUT.SCA"));
+    EXPECT_EQ(run.row(18), padded("Datei ? nix.scm"));
+    EXPECT_EQ(run.row(19), padded(""));
+    const std::string report = "Datei nicht gefunden" + reportTail + "0000:0120";
+    EXPECT_EQ(run.row(20), report.substr(0, 80));
+    EXPECT_EQ(run.row(21), padded(report.substr(80)));
+    EXPECT_EQ(run.row(22), padded(""));
+    EXPECT_EQ(run.row(23), padded("Beliebige Taste zum Fortfahren dr\x81" "cken"));
+    EXPECT_EQ(run.row(24), padded(""));
+    EXPECT_EQ(run.rig.keyboard.pauses, 1);
+    EXPECT_FALSE(run.disk.exists("/work/OUTPUT.SCA"));
+    EXPECT_TRUE(run.rig.terminal.restored);
+}
+
+TEST(RunProgram, EmptySourceLeavesAnEmptyOutputEvenWhereItHeldData) {
+    ProgramRun run(typed("empty.scm") + enterKey + typistPause + typed("k"));
+    run.disk.addFile("/work/EMPTY.SCM", "");
+    run.disk.addFile("/work/OUTPUT.SCA", "old content\r\n");
+
+    EXPECT_EQ(run.start(), 255);
+    EXPECT_EQ(run.output(), "");
+    EXPECT_PRED2(startsWith, run.row(3), "Eingabe \x81" "ber das Ende der Datei hinaus in Zei");
+}
+
+TEST(RunProgram, FailureInTheThirdLineKeepsWhatTheFirstTwoProduced) {
+    ProgramRun run(typed("bad.scm") + enterKey + typistPause + typed("k"));
+    run.disk.addFile("/work/BAD.SCM", "one\r\nLayerCall( x 8 )\r\nLayerCall( 24\r\nfour\r\n");
+
+    EXPECT_EQ(run.start(), 255);
+    EXPECT_EQ(run.output(), "one\r\n;NeueLayNr \r\nLayerCall( x NewNr )\r\n");
+    EXPECT_PRED2(startsWith, run.row(3), "Funktionsaufruf unzul\x84ssig in");
+    EXPECT_EQ(run.files.openCount(), 0);
+}
+
+TEST(RunProgram, FullMediumKeepsWhatFitted) {
+    ProgramRun run(typed("big.scm") + enterKey + typistPause + typed("k"));
+    std::string source;
+    for (int i = 0; i < 100; ++i) source += "line " + std::to_string(i) + "\r\n";
+    run.disk.addFile("/work/BIG.SCM", source);
+    run.disk.limitSpace(700);
+
+    EXPECT_EQ(run.start(), 255);
+    EXPECT_EQ(run.output(), source.substr(0, 700));
+    EXPECT_PRED2(startsWith, run.row(3), "Diskette/Festplatte voll in");
+    EXPECT_EQ(run.files.openCount(), 0);
+}
+
+TEST(RunProgram, SecondFailureWhileClosingGetsItsOwnReportAndOneKeyPrompt) {
+    // Error 5 in the third line while the medium has no room for the output
+    // still in the buffer.
+    ProgramRun run(typed("bad.scm") + enterKey + typistPause + typed("k"));
+    run.disk.addFile("/work/BAD.SCM", "one\r\ntwo\r\nLayerCall( 24\r\n");
+    run.disk.limitSpace(0);
+
+    EXPECT_EQ(run.start(), 255);
+    EXPECT_EQ(run.output(), "");
+    EXPECT_PRED2(startsWith, run.row(3), "Funktionsaufruf unzul\x84ssig in");
+    EXPECT_EQ(run.row(5), padded(""));
+    EXPECT_PRED2(startsWith, run.row(6), "Diskette/Festplatte voll in");
+    EXPECT_EQ(run.row(8), padded(""));
+    EXPECT_EQ(run.row(9), padded("Beliebige Taste zum Fortfahren dr\x81" "cken"));
+    EXPECT_EQ(run.row(10), padded(""));
+    EXPECT_EQ(run.rig.keyboard.pauses, 1);
+}
+
+TEST(RunProgram, OutputItselfAsSourceIsRefusedAndLeftAlone) {
+    ProgramRun run(typed(".\\output.SCA") + enterKey + typistPause + typed("k"));
+    run.disk.addFile("/work/OUTPUT.SCA", "keep me\r\n");
+
+    EXPECT_EQ(run.start(), 255);
+    EXPECT_EQ(run.output(), "keep me\r\n");
+    EXPECT_PRED2(startsWith, run.row(3), "Datei bereits ge\x94" "ffnet in ");
+}
+
+TEST(RunProgram, CtrlCAtThePromptEndsWithoutTouchingTheOutput) {
+    ProgramRun run(typed("abc\x03") + typistPause + typed("k"));
+
+    EXPECT_EQ(run.start(), 0);
+    EXPECT_EQ(run.row(19), padded("Datei ? abc*Unterbrochen*"));
+    EXPECT_EQ(run.row(20), padded("Beliebige Taste zum Fortfahren dr\x81" "cken"));
+    EXPECT_FALSE(run.disk.exists("/work/OUTPUT.SCA"));
+    EXPECT_TRUE(run.rig.terminal.restored);
+}
+
+TEST(RunProgram, RedirectedOutputGetsTheReportAndNoKeyPrompt) {
+    testing::FakeTerminal terminal;
+    testing::FakeKeyboard keyboard(typed("nix.scm") + enterKey);
+    testing::FakeStreams streams(true, false);
+    console::Console console(&terminal, &keyboard, streams);
+    FakeFileSystem disk("/work");
+    textfile::FileTable files(disk);
+
+    EXPECT_EQ(runProgram(console, files), 255);
+    const std::string expected = "\r\nDatei nicht gefunden" + reportTail + "0000:0120\r\n";
+    ASSERT_GE(streams.output.size(), expected.size());
+    EXPECT_EQ(streams.output.substr(streams.output.size() - expected.size()), expected);
+    EXPECT_EQ(keyboard.pauses, 0);
+}
+
+TEST(RunProgram, RedirectedInputGetsNoKeyPrompt) {
+    testing::FakeTerminal terminal;
+    testing::FakeStreams streams(false, true, "nix.scm\r\n");
+    console::Console console(&terminal, nullptr, streams);
+    FakeFileSystem disk("/work");
+    textfile::FileTable files(disk);
+
+    EXPECT_EQ(runProgram(console, files), 255);
+    EXPECT_EQ(console.state().rowText(19), padded("Datei ? nix.scm"));
+    EXPECT_EQ(console.state().rowText(21).substr(0, 20), "Datei nicht gefunden");
+    EXPECT_EQ(console.state().rowText(24), padded(""));
+}
+
+}  // namespace
+}  // namespace tolmar::failure
