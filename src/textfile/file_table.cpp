@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/file_name_match.h"
 #include "host/file_system.h"
 #include "textfile/file_errors.h"
 #include "textfile/file_name.h"
@@ -97,12 +98,32 @@ struct FileTable::Entry {
 
 namespace {
 
+// The working directory entered the full path upper-cased. Where the path
+// runs through it, its own spelling is put back, so that a folder beside it
+// that differs only in case (proj and PROJ) is never taken in its place.
+void keepWorkingDirectorySpelling(std::vector<std::string>& components, const std::string& workingDirectory) {
+    std::size_t index = 0;
+    std::size_t start = 0;
+    while (start < workingDirectory.size() && index < components.size()) {
+        std::size_t end = workingDirectory.find('/', start);
+        if (end == std::string::npos) end = workingDirectory.size();
+        if (end > start) {
+            const std::string hostName = workingDirectory.substr(start, end - start);
+            if (host::upperCaseAscii(hostName) != components[index]) return;
+            components[index++] = hostName;
+        }
+        start = end + 1;
+    }
+}
+
 host::Resolution resolveOnHost(host::FileSystem& fileSystem, const TextLine& fullPath,
                                FileOperation operation, Site site) {
     // There is no network on this host.
     if (isNetworkPath(fullPath)) throw RunError(76, site);
     try {
-        return fileSystem.resolve(hostComponents(fullPath));
+        std::vector<std::string> components = hostComponents(fullPath);
+        keepWorkingDirectorySpelling(components, fileSystem.workingDirectory());
+        return fileSystem.resolve(components);
     } catch (const host::FileError& error) {
         raiseFault(error, operation, site);
     }

@@ -66,6 +66,20 @@ protected:
     fs::path previous_;
 };
 
+TEST_F(DiskFiles, WorkingDirectoryIsNotMistakenForAFolderThatDiffersInCase) {
+    fs::create_directory("PROJ");
+    fs::create_directory("proj");
+    fs::current_path("proj");
+    put("SRC.SCM", "one\r\n");
+    FileTable files(host_);
+    files.openForReading(1, "src.scm");
+    files.openForWriting(2, "OUTPUT.SCA");
+    files.writeLine(2, files.readLine(1));
+    files.closeAll();
+    EXPECT_EQ(get("OUTPUT.SCA"), "one\r\n");
+    EXPECT_FALSE(fs::exists(directory_ / "PROJ" / "OUTPUT.SCA"));
+}
+
 TEST_F(DiskFiles, LongerOldOutputEndsAsLongAsTheNewOne) {
     put("OUTPUT.SCA", std::string(5000, 'o'));
     put("SRC.SCM", "one\r\ntwo\r\n");
