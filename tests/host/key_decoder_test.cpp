@@ -90,7 +90,7 @@ TEST(KeyDecoderTest, InvalidUtf8TakesOnlyItsOwnBytes) {
 
 TEST(KeyDecoderTest, AnyBytesDecodeToKeysThatUseThemUp) {
     std::mt19937 random(437);
-    const std::string alphabet = std::string("\x1b[O;0123456789~^$ABCDHFPZ\x7f\xc3\xa4\xe2\x82", 32) + "a";
+    const std::string alphabet = std::string("\x1b[O;0123456789~^$ABCDHFPZ\x7f\xc3\xa4\xe2\x82" "a");
     for (int round = 0; round < 2000; ++round) {
         std::string bytes;
         const int length = static_cast<int>(random() % 12);
