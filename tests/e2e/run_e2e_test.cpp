@@ -1,0 +1,273 @@
+// The real tolmar binary in an 80 x 25 pseudo-terminal: screens, files and
+// exit status of whole runs.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+
+#include "e2e/pty_harness.h"
+
+namespace tolmar::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+int exitCode(std::optional<int> status) {
+    return status && WIFEXITED(*status) ? WEXITSTATUS(*status) : -1;
+}
+
+std::string padded(std::string text) {
+    text.resize(80, ' ');
+    return text;
+}
+
+const std::string reportTail = " in Zeile Keine Zeilennummer in Modul TOLMAR   an Adresse ";
+const std::string keyPrompt = "Beliebige Taste zum Fortfahren dr\x81" "cken";
+
+class WholeRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::random_device random;
+        directory_ = fs::temp_directory_path() / ("tolmar-e2e-" + std::to_string(random()));
+        fs::create_directory(directory_);
+    }
+    void TearDown() override { fs::remove_all(directory_); }
+
+    void put(const std::string& name, const std::string& content) const {
+        std::ofstream(directory_ / name, std::ios::binary) << content;
+    }
+    std::string get(const std::string& name) const {
+        std::ifstream in(directory_ / name, std::ios::binary);
+        std::ostringstream out;
+        out << in.rdbuf();
+        return out.str();
+    }
+    std::string screen() const {
+        std::string text;
+        for (int row = 1; row <= 25; ++row) text += h.rowText(row) + "|\n";
+        return text;
+    }
+    bool exists(const std::string& name) const { return fs::exists(directory_ / name); }
+
+    void start() { h.start(TOLMAR_BINARY, {}, directory_.string()); }
+    // Through the shell, for redirections and limits.
+    void startShell(const std::string& command) {
+        h.start("/bin/sh", {"-c", command + " " TOLMAR_BINARY}, directory_.string());
+    }
+    void answer(const std::string& keys) {
+        ASSERT_TRUE(h.waitForText(19, "Datei ? ")) << h.output();
+        h.sendKeys(keys);
+    }
+    // Waits for the key prompt, then presses keys until the wait takes one.
+    std::optional<int> pressKeyAtPrompt(int row) {
+        EXPECT_TRUE(h.waitFor([&] { return h.rowBytes(row) == padded(keyPrompt); })) << h.output();
+        std::optional<int> status;
+        for (int i = 0; i < 25 && !status; ++i) {
+            h.sendKeys("k");
+            status = h.waitExit(200ms);
+        }
+        return status;
+    }
+
+    PtyHarness h;
+    fs::path directory_;
+};
+
+TEST_F(WholeRun, BannerConversionAndClosingScreen) {
+    // Every line of the worked examples that converts without a failure.
+    put("WORKED.SCM",
+        "  LayerCall( x 8 )\r\n"
+        "LayerCall( x 24 )\r\n"
+        "LayerCall( x 8 ) ; RefPoint\r\n"
+        "LayerCall( refpoint 24 )\r\n"
+        "Area( 5 x 8 ) ; layercall\r\n"
+        "f(x) LAYERCALL\r\n"
+        "RefPoint( 7 x 0.5 )\r\n"
+        "RefPoint( 7 x 0.5)\r\n"
+        "RefPoint( 2 x 0.5 e= 12.0 )\r\n"
+        "RefPoint( 2 x 0.5 E=12.0 )\r\n"
+        "refpoint()\r\n"
+        "RefPoint 2 x 0.5 E= 1\r\n"
+        "\r\n"
+        ")\r\n");
+    start();
+    ASSERT_TRUE(h.waitForText(19, "Datei ? ")) << h.output();
+    const char* const banner[18] = {
+        "",
+        "",
+        "           Programm zum \x84ndern von Refpoint und Layer in SCM-Dateien  ",
+        "                       von Quendelmarkhausen ",
+        "                            Januar 2001",
+        "",
+        "",
+        "       In den LayerCall-Anweisungen wird die Layer-Nummer durch ",
+        "       den Eintrag NewNr ersetzt, der dann per Hand durch die ",
+        "       richtige Zahl f\x81r den FS2000 ersetzt werden mu\xE1",
+        "   F\x81r den FS2000 mu\xE1 dies ein Vielfaches von 4 sein, als 4,8,12, usw.)",
+        "",
+        "       In die RefPoint-Anweisung wird  E= 0.0 eingef\x81gt um leicht",
+        "       von RefPoint( 7 ...) zu RefPoint( 2...) wechseln zu k\x94nnen.",
+        "",
+        "               Ausgabe erfolgt in die Datei  OUTPUT.SCA",
+        "",
+        "",
+    };
+    for (int row = 1; row <= 18; ++row) {
+        EXPECT_EQ(h.rowBytes(row), padded(banner[row - 1])) << "row " << row;
+    }
+    EXPECT_EQ(h.rowText(10).substr(0, 56), "       richtige Zahl f\xc3\xbcr den FS2000 ersetzt werden mu\xc3\x9f");
+    EXPECT_TRUE(h.waitFor([&] { return h.cursor() == CursorCell{19, 9}; }));
+
+    h.sendKeys("worked.scm\r");
+    const auto status = h.waitExit();
+    EXPECT_EQ(exitCode(status), 0);
+    for (int row = 1; row <= 25; ++row) {
+        EXPECT_EQ(h.rowBytes(row), padded(row == 7 ? "                                 FERTIG!" : "")) << "row " << row;
+    }
+    EXPECT_EQ(get("OUTPUT.SCA"),
+              ";NeueLayNr \r\n  LayerCall( x NewNr )\r\n"
+              ";NeueLayNr \r\nLayerCall( x  NewNr )\r\n"
+              ";NeueLayNr \r\nLayerCall( x NewNr )\r\n"
+              ";NeueLayNr \r\nLayerCall( refpoint  NewNr E= 0.0 )\r\n"
+              ";NeueLayNr \r\nArea( 5 x NewNr )\r\n"
+              ";NeueLayNr \r\n NewNr )\r\n"
+              "RefPoint( 7 x 0.5 E= 0.0 )\r\n"
+              "RefPoint( 7 x 0. E= 0.0 )\r\n"
+              "RefPoint( 2 x 0.5 e= 12.0 )\r\n"
+              "RefPoint( 2 x 0.5 E=12.0 E= 0.0 )\r\n"
+              "refpoint E= 0.0 )\r\n"
+              "RefPoint 2 x 0.5 E= 1\r\n"
+              "\r\n"
+              ")\r\n");
+    EXPECT_TRUE(h.cursorVisible());
+    EXPECT_TRUE(h.modesRestored());
+}
+
+TEST_F(WholeRun, MissingSourceIsReportedAndKeysTypedAheadDoNotEndTheWait) {
+    start();
+    // The x comes before the key prompt and must not end its wait.
+    answer("nix.scm\rx");
+    ASSERT_TRUE(h.waitFor([&] { return h.rowBytes(24) == padded(keyPrompt); })) << screen();
+    const std::string report = "Datei nicht gefunden" + reportTail + "0000:0120";
+    EXPECT_EQ(h.rowBytes(16), padded("               Ausgabe erfolgt in die Datei  OUTPUT.SCA"));
+    EXPECT_EQ(h.rowBytes(19), padded("Datei ? nix.scm"));
+    EXPECT_EQ(h.rowBytes(20), padded(""));
+    EXPECT_EQ(h.rowBytes(21), report.substr(0, 80));
+    EXPECT_EQ(h.rowBytes(22), padded(report.substr(80)));
+    EXPECT_EQ(h.rowBytes(23), padded(""));
+    EXPECT_FALSE(h.waitExit(600ms).has_value()) << "the key typed ahead ended the wait";
+    h.sendKeys("y");
+    EXPECT_EQ(exitCode(h.waitExit()), 255);
+    // The line end after the key prompt scrolls the text window by one row.
+    EXPECT_EQ(h.rowBytes(23), padded(keyPrompt));
+    EXPECT_EQ(h.rowBytes(24), padded(""));
+    EXPECT_FALSE(exists("OUTPUT.SCA"));
+    EXPECT_TRUE(h.modesRestored());
+}
+
+TEST_F(WholeRun, EmptySourceEmptiesAnExistingOutput) {
+    put("EMPTY.SCM", "");
+    put("OUTPUT.SCA", "old lines\r\n");
+    start();
+    answer("empty.scm\r");
+    EXPECT_TRUE(h.waitForText(3, "Eingabe \xc3\xbc" "ber das Ende der Datei hinaus in Zeile"));
+    EXPECT_EQ(exitCode(pressKeyAtPrompt(6)), 255);
+    EXPECT_TRUE(exists("OUTPUT.SCA"));
+    EXPECT_EQ(get("OUTPUT.SCA"), "");
+}
+
+TEST_F(WholeRun, FailureInTheThirdLineKeepsTheFirstTwo) {
+    put("BAD.SCM", "Area( 5 x 8 )\r\nLayerCall( x 8 )\r\nLayerCall( 24\r\nEndA\r\n");
+    start();
+    answer("bad.scm\r");
+    EXPECT_TRUE(h.waitForText(3, "Funktionsaufruf unzul\xc3\xa4ssig in Zeile"));
+    EXPECT_EQ(exitCode(pressKeyAtPrompt(6)), 255);
+    EXPECT_EQ(get("OUTPUT.SCA"), "Area( 5 x 8 )\r\n;NeueLayNr \r\nLayerCall( x NewNr )\r\n");
+}
+
+TEST_F(WholeRun, OutputItselfIsRefusedByAnySpellingAndThroughALink) {
+    const std::string old = "LayerCall( x 8 )\r\n";
+    for (const std::string name : {"output.sca", "./Output.SCA", "link.scm"}) {
+        put("OUTPUT.SCA", old);
+        fs::remove(directory_ / "LINK.SCM");
+        fs::create_symlink("OUTPUT.SCA", directory_ / "LINK.SCM");
+        PtyHarness run;
+        run.start(TOLMAR_BINARY, {}, directory_.string());
+        ASSERT_TRUE(run.waitForText(19, "Datei ? "));
+        run.sendKeys(name + "\r");
+        EXPECT_TRUE(run.waitForText(3, "Datei bereits ge\xc3\xb6" "ffnet in Zeile")) << name;
+        std::optional<int> status;
+        for (int i = 0; i < 25 && !status; ++i) {
+            run.sendKeys("k");
+            status = run.waitExit(200ms);
+        }
+        EXPECT_EQ(exitCode(status), 255) << name;
+        EXPECT_EQ(get("OUTPUT.SCA"), old) << name;
+    }
+}
+
+TEST_F(WholeRun, FullMediumKeepsWhatFitted) {
+    // A file-size limit of 1024 bytes stands for a full medium.
+    std::string source;
+    for (int i = 0; i < 200; ++i) source += "Points( " + std::to_string(i) + " )\r\n";
+    put("BIG.SCM", source);
+    startShell("ulimit -f 2 && exec");
+    answer("big.scm\r");
+    EXPECT_TRUE(h.waitForText(3, "Diskette/Festplatte voll in Zeile")) << h.output();
+    EXPECT_EQ(exitCode(pressKeyAtPrompt(6)), 255);
+    EXPECT_EQ(get("OUTPUT.SCA"), source.substr(0, 1024));
+}
+
+TEST_F(WholeRun, SecondFailureWhileClosingGetsItsOwnReport) {
+    put("BAD.SCM", "one\r\ntwo\r\nLayerCall( 24\r\n");
+    startShell("ulimit -f 0 && exec");
+    answer("bad.scm\r");
+    EXPECT_TRUE(h.waitForText(3, "Funktionsaufruf unzul\xc3\xa4ssig in Zeile")) << h.output();
+    EXPECT_TRUE(h.waitForText(6, "Diskette/Festplatte voll in Zeile"));
+    EXPECT_EQ(exitCode(pressKeyAtPrompt(9)), 255);
+    EXPECT_EQ(h.rowBytes(5), padded(""));
+    EXPECT_EQ(h.rowBytes(8), padded(""));
+    EXPECT_EQ(h.rowBytes(11), padded("")) << "one key prompt only";
+    EXPECT_EQ(get("OUTPUT.SCA"), "");
+}
+
+TEST_F(WholeRun, CtrlCAtThePromptEndsTheRun) {
+    put("OUTPUT.SCA", "untouched\r\n");
+    start();
+    answer("scene\x03");
+    EXPECT_TRUE(h.waitForText(19, "Datei ? scene*Unterbrochen*"));
+    EXPECT_EQ(exitCode(pressKeyAtPrompt(20)), 0);
+    EXPECT_EQ(get("OUTPUT.SCA"), "untouched\r\n");
+    EXPECT_TRUE(h.modesRestored());
+}
+
+TEST_F(WholeRun, RedirectedOutputTakesTheReportAndNoKeyPromptWaits) {
+    startShell("exec >report.txt");
+    // The prompt goes to the file; the screen shows only the typed answer.
+    ASSERT_TRUE(h.waitFor([&] { return h.output().find("\x1b[?25h") != std::string::npos; }));
+    h.sendKeys("nix.scm\r");
+    EXPECT_EQ(exitCode(h.waitExit()), 255) << screen();
+    const std::string written = get("report.txt");
+    const std::string expected = "\r\nDatei nicht gefunden" + reportTail + "0000:0120\r\n";
+    ASSERT_GE(written.size(), expected.size()) << written;
+    EXPECT_EQ(written.substr(written.size() - expected.size()), expected);
+    EXPECT_EQ(written.find("Beliebige"), std::string::npos);
+    EXPECT_TRUE(h.modesRestored());
+}
+
+TEST_F(WholeRun, RedirectedInputConvertsAndNoKeyPromptWaits) {
+    put("NAME.TXT", "nix.scm\r\n");
+    startShell("exec <NAME.TXT");
+    EXPECT_EQ(exitCode(h.waitExit()), 255);
+    h.pump(100ms);
+    EXPECT_EQ(h.rowBytes(21).substr(0, 29), "Datei nicht gefunden in Zeile") << screen();
+    EXPECT_EQ(h.output().find("Beliebige"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tolmar::e2e
