@@ -71,10 +71,18 @@ void Console::bell() {
     if (keysFromKeyboard()) screen_.bell();
 }
 
+// What is drawn goes out at the end of each operation: the conversion may
+// wait a long time for its source (a pipe, the keyboard device), and the
+// screen must show where the run stands meanwhile.
+void Console::present() {
+    screen_.flushRun();
+    if (terminal_ != nullptr) terminal_->flush();
+}
+
 void Console::clearScreen() {
     screen_.hideCursor();
     screen_.clear();
-    screen_.flushRun();
+    present();
 }
 
 void Console::showLine(const TextLine& text) {
@@ -82,7 +90,7 @@ void Console::showLine(const TextLine& text) {
     if (column != 1 && static_cast<long>(text.size()) > state_.columns - column + 1) lineEnd();
     writeText(text);
     lineEnd();
-    screen_.flushRun();
+    present();
 }
 
 void Console::writeOutput(std::string_view bytes) {
@@ -263,7 +271,10 @@ TextLine Console::promptAnswer(const TextLine& prompt) {
         writeText("? ");
         try {
             const TextLine typed = typeAnswer();
-            if (auto answer = readAnswer(typed)) return std::move(*answer);
+            if (auto answer = readAnswer(typed)) {
+                present();
+                return std::move(*answer);
+            }
         } catch (const std::bad_alloc&) {
             lineEnd();
             writeText(outOfStringSpaceText);

@@ -50,6 +50,7 @@ public:
     const ConsoleState& state() const;
 
 private:
+    void present();
     void writeText(std::string_view bytes);
     void lineEnd();
     void bell();

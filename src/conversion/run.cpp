@@ -5,6 +5,7 @@
 
 #include "console/console.h"
 #include "conversion/line_rules.h"
+#include "host/termination.h"
 #include "textfile/file_table.h"
 
 namespace tolmar::conversion {
@@ -61,6 +62,9 @@ void runConversion(console::Console& console, textfile::FileTable& files) {
     files.openForWriting(outputFile, TextLine{outputName});
 
     do {
+        // A termination signal stops the run between lines, so that the
+        // output keeps every line converted so far.
+        host::checkTermination();
         convertLine(files, outputFile, files.readLine(sourceFile));
     } while (!files.atEndOfData(sourceFile));
 

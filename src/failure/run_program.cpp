@@ -9,6 +9,7 @@
 #include "failure/report.h"
 #include "host/host_files.h"
 #include "host/terminal_host.h"
+#include "host/termination.h"
 #include "textfile/file_table.h"
 
 namespace tolmar::failure {
@@ -96,9 +97,25 @@ int runProgram() {
                              *terminalHost.streams);
     console::ConsoleKeyboardDevice keyboardDevice(terminalHost.keyboard.get());
     textfile::FileTable files(*fileSystem, &keyboardDevice);
-    const int status = runProgram(console, files);
-    host::restoreInterruptSignal();
-    return status;
+    host::deferTermination();
+    try {
+        const int status = runProgram(console, files);
+        host::restoreInterruptSignal();
+        return status;
+    } catch (const host::Termination& termination) {
+        // Ended by SIGTERM or SIGHUP: keep what was written, put the
+        // terminal back, and end by that signal so that the caller sees it.
+        while (files.openCount() > 0) {
+            try {
+                files.closeAll();
+            } catch (const RunError&) {
+                // Nothing is reported on the way out; the file is closed.
+            }
+        }
+        console.restoreConsole();
+        host::restoreInterruptSignal();
+        host::endByTermination(termination.signal);
+    }
 }
 
 }  // namespace tolmar::failure

@@ -23,12 +23,6 @@ struct TerminalHost {
 // destruction, or SIGTERM/SIGHUP) undoes it.
 TerminalHost openTerminalHost();
 
-// Run from the SIGTERM and SIGHUP handlers after the terminal has been put
-// back and before the process ends by the signal. It must be safe to call
-// from a signal handler. Pass nullptr to remove it.
-using TerminationCleanup = void (*)() noexcept;
-void setTerminationCleanup(TerminationCleanup cleanup);
-
 // SIGINT is ignored for the whole run, so that Ctrl-C acts only as a key.
 void ignoreInterruptSignal();
 void restoreInterruptSignal();

@@ -8,9 +8,14 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <csignal>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include "e2e/pty_harness.h"
+#include "host/terminal_cp437.h"
 
 namespace tolmar::e2e {
 namespace {
@@ -267,6 +272,75 @@ TEST_F(WholeRun, RedirectedInputConvertsAndNoKeyPromptWaits) {
     h.pump(100ms);
     EXPECT_EQ(h.rowBytes(21).substr(0, 29), "Datei nicht gefunden in Zeile") << screen();
     EXPECT_EQ(h.output().find("Beliebige"), std::string::npos);
+}
+
+bool endedBy(std::optional<int> status, int signal) {
+    return status && WIFSIGNALED(*status) && WTERMSIG(*status) == signal;
+}
+
+TEST_F(WholeRun, TerminationSignalAtThePromptPutsTheTerminalBack) {
+    for (const int signal : {SIGTERM, SIGHUP}) {
+        PtyHarness run;
+        run.start(TOLMAR_BINARY, {}, directory_.string());
+        ASSERT_TRUE(run.waitForText(19, "Datei ? "));
+        run.sendKeys("abc");
+        ASSERT_TRUE(run.waitForText(19, "Datei ? abc"));
+        ::kill(run.pid(), signal);
+        EXPECT_TRUE(endedBy(run.waitExit(), signal)) << signal;
+        EXPECT_TRUE(run.modesRestored()) << signal;
+        EXPECT_TRUE(run.cursorVisible()) << signal;
+        EXPECT_FALSE(exists("OUTPUT.SCA"));
+    }
+}
+
+TEST_F(WholeRun, TerminationSignalDuringTheConversionKeepsTheLinesWritten) {
+    // A pipe as the source keeps the conversion waiting for more lines.
+    ASSERT_EQ(::mkfifo((directory_ / "SLOW.SCM").c_str(), 0600), 0);
+    const int pipe = ::open((directory_ / "SLOW.SCM").c_str(), O_RDWR);
+    ASSERT_GE(pipe, 0);
+    start();
+    answer("slow.scm\r");
+    const std::string lines = "LayerCall( x 8 )\r\nRefPoint( 7 x 0.5 )\r\n";
+    ASSERT_EQ(::write(pipe, lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
+    // The screen is cleared once the output is open.
+    ASSERT_TRUE(h.waitFor([&] { return h.rowBytes(19) == padded(""); })) << screen();
+    h.pump(200ms);
+    ::kill(h.pid(), SIGTERM);
+    EXPECT_TRUE(endedBy(h.waitExit(), SIGTERM));
+    ::close(pipe);
+    EXPECT_EQ(get("OUTPUT.SCA"), ";NeueLayNr \r\nLayerCall( x NewNr )\r\nRefPoint( 7 x 0.5 E= 0.0 )\r\n");
+    EXPECT_TRUE(h.modesRestored());
+}
+
+TEST_F(WholeRun, TerminationSignalAtTheKeyPromptPutsTheTerminalBack) {
+    start();
+    answer("nix.scm\r");
+    ASSERT_TRUE(h.waitFor([&] { return h.rowBytes(24) == padded(keyPrompt); }));
+    h.pump(300ms);
+    ::kill(h.pid(), SIGHUP);
+    EXPECT_TRUE(endedBy(h.waitExit(), SIGHUP));
+    EXPECT_TRUE(h.modesRestored());
+}
+
+TEST_F(WholeRun, EveryByteOfAnAnswerIsShownAsItsGlyph) {
+    // All bytes 1 to 255 typed as the characters of their glyphs: none may
+    // act on the terminal as a control, so each stands in its own cell.
+    std::string typedText;
+    std::string bytes;
+    for (int byte = 1; byte <= 255; ++byte) {
+        host::appendGlyphUtf8(typedText, static_cast<std::uint8_t>(byte));
+        bytes.push_back(static_cast<char>(byte));
+    }
+    start();
+    answer(typedText);
+    ASSERT_TRUE(h.waitFor([&] { return h.cursor() == CursorCell{22, 24}; })) << screen();
+    EXPECT_EQ(h.rowBytes(19).substr(8), bytes.substr(0, 72));
+    EXPECT_EQ(h.rowBytes(20), bytes.substr(72, 80));
+    EXPECT_EQ(h.rowBytes(21), bytes.substr(152, 80));
+    EXPECT_EQ(h.rowBytes(22).substr(0, 23), bytes.substr(232));
+    EXPECT_EQ(h.bells(), 0);
+    h.sendKeys("\x03");
+    EXPECT_EQ(exitCode(pressKeyAtPrompt(23)), 0);
 }
 
 }  // namespace

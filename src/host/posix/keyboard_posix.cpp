@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "host/key_decoder.h"
+#include "host/termination.h"
 
 namespace tolmar::host {
 namespace {
@@ -21,10 +22,13 @@ constexpr auto keyPromptPause = std::chrono::milliseconds(150);
 
 bool PosixKeyboard::readMore(int timeoutMs) {
     while (!ended_) {
-        pollfd p{fd_, POLLIN, 0};
-        const int ready = ::poll(&p, 1, timeoutMs);
+        checkTermination();
+        // A termination signal wakes the wait through its own descriptor.
+        pollfd p[2] = {{fd_, POLLIN, 0}, {terminationWakeFd(), POLLIN, 0}};
+        const int ready = ::poll(p, p[1].fd >= 0 ? 2 : 1, timeoutMs);
         if (ready < 0 && errno == EINTR) continue;
         if (ready == 0) return false;
+        if ((p[0].revents & (POLLIN | POLLHUP | POLLERR)) == 0) continue;
         char chunk[256];
         const ssize_t n = ::read(fd_, chunk, sizeof chunk);
         if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;

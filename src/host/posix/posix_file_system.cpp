@@ -10,6 +10,7 @@
 
 #include "host/file_name_match.h"
 #include "host/posix/posix_file_errors.h"
+#include "host/termination.h"
 
 namespace tolmar::host {
 
@@ -129,6 +130,9 @@ std::size_t PosixFileSystem::read(FileHandle handle, std::uint8_t* buffer, std::
         ssize_t got = ::read(handle, buffer, size);
         if (got >= 0) return static_cast<std::size_t>(got);
         if (errno != EINTR) raiseErrno(errno);
+        // A source that keeps the program waiting (a pipe, a serial line)
+        // must not hold off a termination signal.
+        checkTermination();
     }
 }
 

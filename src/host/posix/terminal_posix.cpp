@@ -35,6 +35,8 @@
 #include <unistd.h>
 
 #include "host/posix/keyboard_posix.h"
+#include "host/posix/termination_posix.h"
+#include "host/termination.h"
 #include "host/terminal_cp437.h"
 #include "host/terminal_host.h"
 
@@ -48,7 +50,6 @@ termios signalTermios{};
 volatile std::sig_atomic_t signalActive = 0;
 volatile std::sig_atomic_t signalRow = 1;
 volatile std::sig_atomic_t signalColumn = 1;
-volatile TerminationCleanup signalCleanup = nullptr;
 struct sigaction previousTerm{};
 struct sigaction previousHup{};
 struct sigaction previousInt{};
@@ -80,6 +81,7 @@ void writeAll(int fd, const char* data, std::size_t size) {
 }
 
 void onTermination(int signal) {
+    if (noteTermination(signal)) return;
     if (signalActive) {
         char buffer[96];
         std::size_t length = 0;
@@ -92,7 +94,6 @@ void onTermination(int signal) {
         ::tcsetattr(signalFd, TCSADRAIN, &signalTermios);
         signalActive = 0;
     }
-    if (const TerminationCleanup cleanup = signalCleanup) cleanup();
     std::signal(signal, SIG_DFL);
     std::raise(signal);
 }
@@ -120,8 +121,6 @@ TerminalSize querySize(int fd) {
 }
 
 }  // namespace
-
-void setTerminationCleanup(TerminationCleanup cleanup) { signalCleanup = cleanup; }
 
 void ignoreInterruptSignal() {
     if (interruptIgnored) return;
@@ -245,6 +244,7 @@ std::optional<std::uint8_t> PosixStandardStreams::readInputByte() {
     while (next_ >= buffer_.size()) {
         if (ended_) return std::nullopt;
         char chunk[512];
+        checkTermination();
         const ssize_t n = ::read(STDIN_FILENO, chunk, sizeof chunk);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
