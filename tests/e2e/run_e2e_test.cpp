@@ -274,6 +274,19 @@ TEST_F(WholeRun, RedirectedInputConvertsAndNoKeyPromptWaits) {
     EXPECT_EQ(h.output().find("Beliebige"), std::string::npos);
 }
 
+TEST_F(WholeRun, KeyboardAsTheSourceGivesOneLineThenError5) {
+    start();
+    answer("kybd:\r");
+    ASSERT_TRUE(h.waitFor([&] { return h.rowBytes(19) == padded(""); })) << screen();
+    // The keys typed are data and are not shown; Enter ends the line. The
+    // end-of-data test after it is refused on the keyboard.
+    h.sendKeys("LayerCall( x 8 )\r");
+    EXPECT_TRUE(h.waitForText(3, "Funktionsaufruf unzul\xc3\xa4ssig in Zeile")) << screen();
+    EXPECT_EQ(h.rowBytes(2), padded(""));
+    EXPECT_EQ(exitCode(pressKeyAtPrompt(6)), 255);
+    EXPECT_EQ(get("OUTPUT.SCA"), ";NeueLayNr \r\nLayerCall( x NewNr )\r\n");
+}
+
 bool endedBy(std::optional<int> status, int signal) {
     return status && WIFSIGNALED(*status) && WTERMSIG(*status) == signal;
 }
