@@ -85,6 +85,7 @@ void FakeFileSystem::failOn(Operation operation, FileFault fault, int skip) {
 }
 
 void FakeFileSystem::maybeFail(Operation operation) {
+    calls_.push_back(operation);
     for (auto it = injections_.begin(); it != injections_.end(); ++it) {
         if (it->operation != operation) continue;
         if (it->skip-- > 0) continue;

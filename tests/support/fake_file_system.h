@@ -38,6 +38,8 @@ public:
     int openHandles() const { return static_cast<int>(handles_.size()); }
     const std::vector<std::size_t>& readSizes() const { return readSizes_; }
     const std::vector<std::size_t>& writeSizes() const { return writeSizes_; }
+    // Every host call made so far, in order, failed ones included.
+    const std::vector<Operation>& calls() const { return calls_; }
 
     std::string workingDirectory() override;
     host::Resolution resolve(const std::vector<std::string>& components) override;
@@ -80,6 +82,7 @@ private:
     std::optional<std::size_t> space_;
     std::vector<std::size_t> readSizes_;
     std::vector<std::size_t> writeSizes_;
+    std::vector<Operation> calls_;
     host::FileHandle nextHandle_ = 3;
     std::uint64_t nextInode_ = 1;
 };
