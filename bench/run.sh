@@ -25,7 +25,7 @@ while [ $# -gt 0 ]; do
     --runs) runs="$2"; shift 2 ;;
     --no-micro) micro=0; shift ;;
     --clean) clean=1; shift ;;
-    -h|--help) sed -n '2,17p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,14p' "$0"; exit 0 ;;
     *) sizes+=("$1"); shift ;;
   esac
 done
