@@ -2,15 +2,15 @@
 
 #include <new>
 
+#include "common/error_text.h"
 #include "common/run_error.h"
 #include "console/answer_text.h"
 
 namespace tolmar::console {
 namespace {
 
-// The text of error 14 ("Speicher f\x81r Zeichenfolge nicht ausreichend"),
-// kept here until the error texts have one home for every subsystem.
-constexpr std::string_view outOfStringSpaceText = "Speicher f\x81r Zeichenfolge nicht ausreichend";
+// No room for the answer: the text of error 14, though no error is raised.
+constexpr int outOfStringSpace = 14;
 constexpr std::string_view correctInputText = "Eingabe korrigieren";
 constexpr std::string_view interruptedText = "*Unterbrochen*";
 
@@ -277,7 +277,7 @@ TextLine Console::promptAnswer(const TextLine& prompt) {
             }
         } catch (const std::bad_alloc&) {
             lineEnd();
-            writeText(outOfStringSpaceText);
+            writeText(errorText(outOfStringSpace));
         }
         lineEnd();
         writeText(correctInputText);

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "failure/error_text.h"
+#include "common/error_text.h"
 
 namespace tolmar::failure {
 namespace {

@@ -3,10 +3,10 @@
 #include <string>
 
 #include "common/run_error.h"
-#include "failure/error_text.h"
+#include "common/error_text.h"
 #include "failure/report.h"
 
-namespace tolmar::failure {
+namespace tolmar {
 namespace {
 
 TEST(ErrorText, EveryNumberHasItsText) {
@@ -50,7 +50,7 @@ TEST(ErrorText, NumbersWithoutTextGetTheFallback) {
 }
 
 TEST(FailureReport, FileNotFoundReadsAsOneLineWithLocation) {
-    const std::string report = failureReport(RunError(53, Site::openForReading));
+    const std::string report = failure::failureReport(RunError(53, Site::openForReading));
     const std::string line =
         "Datei nicht gefunden in Zeile Keine Zeilennummer in Modul TOLMAR   an Adresse ";
     ASSERT_EQ(line.size(), 78u);
@@ -58,16 +58,16 @@ TEST(FailureReport, FileNotFoundReadsAsOneLineWithLocation) {
 }
 
 TEST(FailureReport, LocationIsFourUpperCaseHexDigitsEach) {
-    const std::string report = failureReport(RunError(61, static_cast<Site>(0xAB0C)));
+    const std::string report = failure::failureReport(RunError(61, static_cast<Site>(0xAB0C)));
     EXPECT_EQ(report.substr(report.size() - 11), "0000:AB0C\r\n");
     EXPECT_EQ(report.substr(0, 27), "\r\nDiskette/Festplatte voll ");
 }
 
 TEST(FailureReport, UnknownNumberKeepsTheRestOfTheReport) {
-    EXPECT_EQ(failureReport(RunError(99, Site::unknown)),
+    EXPECT_EQ(failure::failureReport(RunError(99, Site::unknown)),
               "\r\nFehler kann nicht ausgegeben werden in Zeile Keine Zeilennummer in Modul "
               "TOLMAR   an Adresse 0000:0000\r\n");
 }
 
 }  // namespace
-}  // namespace tolmar::failure
+}  // namespace tolmar

@@ -1,8 +1,8 @@
-#include "failure/error_text.h"
+#include "common/error_text.h"
 
 #include <array>
 
-namespace tolmar::failure {
+namespace tolmar {
 namespace {
 
 struct ErrorEntry {
@@ -49,4 +49,4 @@ std::string_view errorText(int number) {
     return fallbackText;
 }
 
-}  // namespace tolmar::failure
+}  // namespace tolmar
