@@ -1,5 +1,6 @@
 #include "failure/run_program.h"
 
+#include <new>
 #include <string_view>
 
 #include "common/run_error.h"
@@ -81,6 +82,9 @@ int runProgram(console::Console& console, textfile::FileTable& files) {
         return reportRunError(console, files, error);
     } catch (const Interruption&) {
         return reportInterruption(console, files);
+    } catch (const std::bad_alloc&) {
+        // Memory ran out where no operation names its own number for it.
+        return reportRunError(console, files, RunError(14));
     }
     // After a normal run nothing is open any more; should a close still
     // fail, that is a failure like any other.
