@@ -61,11 +61,15 @@ void runConversion(console::Console& console, textfile::FileTable& files) {
     showEmptyLines(console, 1);
     files.openForWriting(outputFile, TextLine{outputName});
 
+    // One line is read into again and again: its storage grows to the
+    // longest line of the source, never once per line.
+    TextLine line;
     do {
         // A termination signal stops the run between lines, so that the
         // output keeps every line converted so far.
         host::checkTermination();
-        convertLine(files, outputFile, files.readLine(sourceFile));
+        files.readLine(sourceFile, line);
+        convertLine(files, outputFile, line);
     } while (!files.atEndOfData(sourceFile));
 
     files.closeAll();

@@ -1,6 +1,7 @@
 #include "textfile/file_table.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <new>
 #include <string_view>
@@ -32,6 +33,35 @@ constexpr std::array<bool, 256> specialBytes = [] {
     table[nul] = table[lf] = table[cr] = table[ctrlZ] = true;
     return table;
 }();
+
+constexpr std::uint64_t everyByte = 0x0101010101010101u;
+constexpr std::uint64_t highBits = 0x8080808080808080u;
+
+// The high bit of each byte of word that may be zero. The first zero byte
+// (lowest address on a little-endian machine) is always flagged exactly;
+// a byte above it may be flagged falsely.
+constexpr std::uint64_t zeroBytes(std::uint64_t word) { return (word - everyByte) & ~word & highBits; }
+
+// The first special byte in [at, end), or end. Eight bytes are tested at a
+// time: first whether any is below 0x20 (plain text seldom holds one, a
+// line end always does), then which of them is special.
+const std::uint8_t* findSpecial(const std::uint8_t* at, const std::uint8_t* end) {
+    if constexpr (std::endian::native == std::endian::little) {
+        while (end - at >= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, at, sizeof word);
+            if (((word - everyByte * 0x20) & ~word & highBits) != 0) {
+                const std::uint64_t found = zeroBytes(word) | zeroBytes(word ^ (everyByte * lf)) |
+                                            zeroBytes(word ^ (everyByte * cr)) |
+                                            zeroBytes(word ^ (everyByte * ctrlZ));
+                if (found != 0) return at + std::countr_zero(found) / 8;
+            }
+            at += 8;
+        }
+    }
+    while (at != end && !specialBytes[*at]) ++at;
+    return at;
+}
 
 enum class Mode { reading, writing };
 
@@ -347,13 +377,19 @@ bool FileTable::peekByte(Entry& entry, std::uint8_t& byte, Site site) {
 }
 
 TextLine FileTable::readLine(int fileNumber) {
+    TextLine line;
+    readLine(fileNumber, line);
+    return line;
+}
+
+void FileTable::readLine(int fileNumber, TextLine& line) {
     const Site site = Site::readLine;
     Entry& entry = entryFor(fileNumber, site);
     if (entry.mode != Mode::reading) throw RunError(62, site);
+    line.clear();
     std::uint8_t byte = 0;
     if (!peekByte(entry, byte, site)) throw RunError(62, site);
 
-    TextLine line;
     auto store = [&](const std::uint8_t* data, std::size_t size) {
         if (line.size() + size > longestLineRead) throw RunError(5, site);
         try {
@@ -367,38 +403,37 @@ TextLine FileTable::readLine(int fileNumber) {
 
     bool afterLf = false;  // a CR directly behind LF is data; NUL bytes do not count
     for (;;) {
-        if (entry.position == entry.count && !refill(entry, site)) return line;
+        if (entry.position == entry.count && !refill(entry, site)) return;
         const std::uint8_t* begin = entry.buffer.data() + entry.position;
         const std::uint8_t* end = entry.buffer.data() + entry.count;
-        const std::uint8_t* plain = begin;
-        while (plain != end && !specialBytes[*plain]) ++plain;
-        if (plain != begin) {
-            store(begin, static_cast<std::size_t>(plain - begin));
-            entry.position += static_cast<std::size_t>(plain - begin);
+        const std::uint8_t* special = findSpecial(begin, end);
+        if (special != begin) {
+            store(begin, static_cast<std::size_t>(special - begin));
+            entry.position += static_cast<std::size_t>(special - begin);
             afterLf = false;
-            continue;
+            if (special == end) continue;
         }
-        switch (*begin) {
+        switch (*special) {
             case nul:
                 ++entry.position;
                 break;
             case ctrlZ:
                 if (entry.endsAtCtrlZ) {
                     entry.dataRemaining = false;  // left in place: every later fetch meets it
-                    return line;
+                    return;
                 }
-                store(begin, 1);
+                store(special, 1);
                 ++entry.position;
                 afterLf = false;
                 break;
             case lf:
-                store(begin, 1);
+                store(special, 1);
                 ++entry.position;
                 afterLf = true;
                 break;
             case cr:
                 if (afterLf) {
-                    store(begin, 1);
+                    store(special, 1);
                     ++entry.position;
                     afterLf = false;
                     break;
@@ -406,7 +441,7 @@ TextLine FileTable::readLine(int fileNumber) {
                 ++entry.position;
                 // Only a disk file is asked for the LF; a device would wait for it.
                 if (entry.kind == Kind::disk && peekByte(entry, byte, site) && byte == lf) ++entry.position;
-                return line;
+                return;
         }
     }
 }
@@ -473,8 +508,20 @@ void FileTable::writeLine(int fileNumber, const TextLine& line) {
     const Site site = Site::writeLine;
     Entry& entry = entryFor(fileNumber, site);
     if (entry.mode != Mode::writing) throw RunError(54, site);
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(line.data());
+    const std::size_t size = line.size();
+    // The common case: the line and its end fit in the block being filled.
+    if (entry.kind == Kind::disk && entry.count + size + sizeof lineEnd <= bufferSize) {
+        std::uint8_t* at = entry.buffer.data() + entry.count;
+        std::memcpy(at, bytes, size);
+        at[size] = cr;
+        at[size + 1] = lf;
+        entry.count += size + sizeof lineEnd;
+        if (entry.count == bufferSize) writeOut(fileNumber, entry, site);
+        return;
+    }
     // A full medium raises from put, after removing the entry.
-    put(fileNumber, entry, reinterpret_cast<const std::uint8_t*>(line.data()), line.size());
+    put(fileNumber, entry, bytes, size);
     put(fileNumber, entry, lineEnd, sizeof lineEnd);
 }
 
