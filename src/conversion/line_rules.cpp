@@ -30,25 +30,32 @@ TextLine cutAtBracket(const TextLine& line, long bytesBefore, std::string_view t
 }  // namespace
 
 void convertLine(textfile::FileTable& files, int fileNumber, const TextLine& line) {
-    TextLine current;
-    bool layerCall = false;
+    const bool layerCall = holdsKeyword(line, layerCallKeyword);
+    // Most lines hold neither keyword: they are written as read, uncopied.
+    if (!layerCall && !holdsKeyword(line, refPointKeyword)) {
+        files.writeLine(fileNumber, line);
+        return;
+    }
+    TextLine rewritten;
+    const TextLine* current = &line;
     try {
-        current = line;
-        if (holdsKeyword(current, layerCallKeyword)) {
-            current = cutAtBracket(current, 3, layerCallTail);
-            layerCall = true;
+        if (layerCall) {
+            rewritten = cutAtBracket(line, 3, layerCallTail);
+            current = &rewritten;
+            files.writeLine(fileNumber, TextLine(layerMarkerLine));
         }
-        if (layerCall) files.writeLine(fileNumber, TextLine(layerMarkerLine));
-        if (holdsKeyword(current, refPointKeyword) && search(current, firstMark) == 0 &&
-            search(current, secondMark) == 0) {
-            current = cutAtBracket(current, 1, refPointTail);
+        // The LayerCall rule may have cut the second keyword away.
+        if ((!layerCall || holdsKeyword(*current, refPointKeyword)) && search(*current, firstMark) == 0 &&
+            search(*current, secondMark) == 0) {
+            rewritten = cutAtBracket(*current, 1, refPointTail);
+            current = &rewritten;
         }
     } catch (const std::bad_alloc&) {
         throw RunError(14, Site::convertLine);
     } catch (const std::length_error&) {
         throw RunError(14, Site::convertLine);
     }
-    files.writeLine(fileNumber, current);
+    files.writeLine(fileNumber, *current);
 }
 
 }  // namespace tolmar::conversion
