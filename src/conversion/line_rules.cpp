@@ -12,8 +12,8 @@ namespace tolmar::conversion {
 
 namespace {
 
-constexpr std::string_view layerCallKeyword = "LAYERCALL";
-constexpr std::string_view refPointKeyword = "REFPOINT";
+constexpr Keyword layerCallKeyword("LAYERCALL");
+constexpr Keyword refPointKeyword("REFPOINT");
 constexpr std::string_view bracket = ")";
 constexpr std::string_view layerCallTail = " NewNr )";
 constexpr std::string_view layerMarkerLine = ";NeueLayNr ";

@@ -3,7 +3,10 @@
 // The text operations of the rewriting rules, over bytes. Positions are
 // 1-based, 0 meaning "not found".
 
+#include <array>
+#include <bit>
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 #include "common/text_line.h"
@@ -15,7 +18,73 @@ namespace tolmar::conversion {
 // gives 0, which matches no letter of a keyword.
 char keywordCounterpart(char byte);
 
+namespace detail {
+constexpr char counterpartOf(unsigned char value) {
+    if (value >= 'a' && value <= 'z') return static_cast<char>(value - 'a' + 'A');
+    if (value >= 'A' && value <= 'Z') return static_cast<char>(value);
+    switch (value) {
+        case 0x98: return 'Y';
+        case 0xA6: return 'A';
+        case 0xA7: return 'O';
+        default: return 0;
+    }
+}
+}  // namespace detail
+
+// A keyword made ready for holdsKeyword once: for each line byte, the
+// places in the keyword whose letter it counts as.
+class Keyword {
+public:
+    constexpr explicit Keyword(std::string_view text) : text_(text) {
+        // Other keywords are tried place by place.
+        if (text.size() > 32) return;
+        for (char letter : text)
+            if (letter < 'A' || letter > 'Z') return;
+        for (int value = 0; value < 256; ++value) {
+            const char letter = detail::counterpartOf(static_cast<unsigned char>(value));
+            for (std::size_t i = 0; i < text.size(); ++i)
+                if (letter != 0 && text[i] == letter) places_[value] |= std::uint32_t{1} << i;
+        }
+        ready_ = true;
+    }
+    constexpr std::string_view text() const { return text_; }
+    constexpr std::uint32_t placesOf(unsigned char byte) const { return places_[byte]; }
+    constexpr bool ready() const { return ready_; }
+
+private:
+    std::string_view text_;
+    std::array<std::uint32_t, 256> places_{};
+    bool ready_ = false;
+};
+
+namespace detail {
+// Whether keyword stands in the upper-case form of line from start on.
+bool keywordAt(std::string_view line, std::size_t start, std::string_view keyword);
+}  // namespace detail
+
 // Whether the keyword (capitals only) occurs in the upper-case form of line.
+// Every place the keyword could occupy covers exactly one of the bytes
+// length - 1, 2 * length - 1, ...: only those bytes are looked at, and only
+// the places through one where it counts as the keyword's letter are tried.
+// It runs for every line of the source, so it is kept inline.
+inline bool holdsKeyword(std::string_view line, const Keyword& keyword) {
+    const std::size_t length = keyword.text().size();
+    if (length == 0 || line.size() < length) return false;
+    if (!keyword.ready()) {
+        for (std::size_t start = 0; start + length <= line.size(); ++start)
+            if (detail::keywordAt(line, start, keyword.text())) return true;
+        return false;
+    }
+    for (std::size_t probe = length - 1; probe < line.size(); probe += length) {
+        for (std::uint32_t places = keyword.placesOf(static_cast<unsigned char>(line[probe])); places != 0;
+             places &= places - 1) {
+            const std::size_t start = probe - static_cast<std::size_t>(std::countr_zero(places));
+            if (start + length <= line.size() && detail::keywordAt(line, start, keyword.text())) return true;
+        }
+    }
+    return false;
+}
+
 bool holdsKeyword(std::string_view line, std::string_view keyword);
 
 // The position of the first place where sought matches line byte for byte.

@@ -125,10 +125,62 @@ TEST(ConvertLine, ResultLongerThanLimitRaisesFive) {
     EXPECT_EQ(convert(ref).error, 5);
 }
 
+// The keyword test skips ahead; every place a keyword can stand, in every
+// line length around the stride, must still be found, and a keyword broken
+// anywhere must not. The filler holds the keywords' letters, never two in a row.
+TEST(TextOperations, KeywordFoundAtEveryPlace) {
+    const std::string filler = "e)l a9r t_o.";
+    const struct {
+        std::string_view keyword;
+        std::vector<std::string> forms;
+    } keywords[] = {
+        {"LAYERCALL", {"LAYERCALL", "layercall", "l\xA6\x98" "ErCaLl"}},
+        {"REFPOINT", {"REFPOINT", "refpoint", "RefP\xA7int"}},
+    };
+    for (const auto& k : keywords) {
+        for (const std::string& form : k.forms) {
+            for (std::size_t size = 0; size <= 40; ++size) {
+                std::string line;
+                while (line.size() < size) line += filler;
+                line.resize(size);
+                EXPECT_FALSE(holdsKeyword(line, k.keyword)) << line;
+                for (std::size_t start = 0; start + form.size() <= size; ++start) {
+                    std::string placed = line;
+                    placed.replace(start, form.size(), form);
+                    EXPECT_TRUE(holdsKeyword(placed, k.keyword)) << placed;
+                    for (std::size_t broken = 0; broken < form.size(); ++broken) {
+                        std::string spoilt = placed;
+                        spoilt[start + broken] = '\x84';
+                        EXPECT_FALSE(holdsKeyword(spoilt, k.keyword)) << spoilt;
+                    }
+                }
+                // Cut off by the end of the line.
+                if (size + 1 >= form.size() && size > 0) {
+                    std::string cut = line;
+                    cut.replace(size + 1 - form.size(), form.size() - 1, form.substr(0, form.size() - 1));
+                    EXPECT_FALSE(holdsKeyword(cut, k.keyword)) << cut;
+                }
+            }
+        }
+    }
+}
+
 TEST(TextOperations, SearchFirstBytesAppend) {
     EXPECT_EQ(search("", ")"), 0u);
     EXPECT_EQ(search("a)b)", ")"), 2u);
     EXPECT_EQ(search("x E=", " E= "), 0u);
+    // The sought text's first non-blank byte is hunted for; the places around it still count whole.
+    const struct {
+        const char* line;
+        const char* sought;
+        std::size_t position;
+    } searches[] = {
+        {" E= ", " E= ", 1},      {"E= x E= ", " E= ", 5}, {"xE= E= E= ", " E= ", 4},
+        {"a E=", " E= ", 0},      {"E= ", " E= ", 0},      {"x  y", "  ", 2},
+        {"x y", "  ", 0},         {"ab", "", 1},           {"1 e= 2 E= 3", " E= ", 7},
+        {"1 e= 2 E= 3", " e= ", 2},
+    };
+    for (const auto& c : searches) EXPECT_EQ(search(c.line, c.sought), c.position) << c.line << "|" << c.sought;
     EXPECT_EQ(firstBytes("abc", 0), "");
     EXPECT_EQ(firstBytes("abc", 2), "ab");
     EXPECT_THROW(firstBytes("abc", -1), RunError);
