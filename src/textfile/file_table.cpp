@@ -45,9 +45,9 @@ constexpr std::uint64_t zeroBytes(std::uint64_t word) { return (word - everyByte
 // The first special byte in [at, end), or end. Eight bytes are tested at a
 // time: first whether any is below 0x20 (plain text seldom holds one, a
 // line end always does), then which of them is special.
-const std::uint8_t* findSpecial(const std::uint8_t* at, const std::uint8_t* end) {
+[[gnu::always_inline]] inline const std::uint8_t* findSpecial(const std::uint8_t* at, const std::uint8_t* end) {
     if constexpr (std::endian::native == std::endian::little) {
-        while (end - at >= 8) {
+        for (std::size_t left = static_cast<std::size_t>(end - at); left >= 8; left -= 8, at += 8) {
             std::uint64_t word;
             std::memcpy(&word, at, sizeof word);
             if (((word - everyByte * 0x20) & ~word & highBits) != 0) {
@@ -56,7 +56,6 @@ const std::uint8_t* findSpecial(const std::uint8_t* at, const std::uint8_t* end)
                                             zeroBytes(word ^ (everyByte * ctrlZ));
                 if (found != 0) return at + std::countr_zero(found) / 8;
             }
-            at += 8;
         }
     }
     while (at != end && !specialBytes[*at]) ++at;
@@ -400,6 +399,18 @@ void FileTable::readLine(int fileNumber, TextLine& line) {
             throw RunError(14, site);
         }
     };
+
+    // Most lines: plain bytes, then CR and the byte after it, all in the block.
+    if (entry.kind == Kind::disk) {
+        const std::uint8_t* begin = entry.buffer.data() + entry.position;
+        const std::uint8_t* end = entry.buffer.data() + entry.count;
+        const std::uint8_t* special = findSpecial(begin, end);
+        if (end - special >= 2 && *special == cr) {
+            store(begin, static_cast<std::size_t>(special - begin));
+            entry.position += static_cast<std::size_t>(special - begin) + (special[1] == lf ? 2 : 1);
+            return;
+        }
+    }
 
     bool afterLf = false;  // a CR directly behind LF is data; NUL bytes do not count
     for (;;) {

@@ -127,6 +127,90 @@ TEST(ReadLine, ReadsBlocksOf512AndNothingBehindCtrlZ) {
     EXPECT_EQ(fs.readSizes(), (std::vector<std::size_t>{512, 512, 512}));
 }
 
+// The scan for line ends takes eight bytes at a time: each special byte, and
+// bytes next to them that are plain, at every place in a word and around the
+// borders of the 512-byte blocks.
+TEST(ReadLine, SpecialBytesAtEveryPlace) {
+    const struct {
+        std::string mark;
+        std::function<std::vector<std::string>(const std::string&)> lines;  // of the bytes before it
+    } marks[] = {
+        {std::string(1, '\0'), [](const std::string& x) { return std::vector<std::string>{x + "yz"}; }},
+        {"\n", [](const std::string& x) { return std::vector<std::string>{x + "\nyz"}; }},
+        {"\r", [](const std::string& x) { return std::vector<std::string>{x, "yz"}; }},
+        {"\r\n", [](const std::string& x) { return std::vector<std::string>{x, "yz"}; }},
+        {"\n\r", [](const std::string& x) { return std::vector<std::string>{x + "\n\ryz"}; }},
+        {"\r\x1A", [](const std::string& x) { return std::vector<std::string>{x}; }},
+        {"\x1A", [](const std::string& x) {
+             return x.empty() ? std::vector<std::string>{} : std::vector<std::string>{x};
+         }},
+        {"\t\x1F\x1B\x19\x0B\x0C\x0E\x01", [](const std::string& x) {
+             return std::vector<std::string>{x + "\t\x1F\x1B\x19\x0B\x0C\x0E\x01yz"};
+         }},
+    };
+    std::vector<std::size_t> places;
+    for (std::size_t place = 0; place <= 24; ++place) places.push_back(place);
+    for (std::size_t place = 500; place <= 530; ++place) places.push_back(place);
+    for (std::size_t place = 1015; place <= 1030; ++place) places.push_back(place);
+    for (const auto& m : marks) {
+        for (std::size_t place : places) {
+            SCOPED_TRACE(::testing::PrintToString(m.mark) + " at " + std::to_string(place));
+            std::string before;
+            for (std::size_t i = 0; i < place; ++i) before += static_cast<char>('a' + i % 26);
+            FakeFileSystem fs;
+            fs.addFile("/work/SRC.SCM", before + m.mark + "yz\r\n");
+            FileTable files(fs);
+            files.openForReading(1, "SRC.SCM");
+            const std::vector<std::string> expected = m.lines(before);
+            if (expected.empty()) {
+                EXPECT_EQ(raised([&] { files.readLine(1); }), 62);
+            } else {
+                EXPECT_EQ(readAsRun(files, 1), expected);
+            }
+        }
+    }
+}
+
+// The run reads every line into one TextLine: a line shorter than the one
+// before holds only its own bytes.
+TEST(ReadLine, IntoTheSameLine) {
+    FakeFileSystem fs;
+    const std::vector<std::string> lines = {std::string(700, 'a'), "bc", "", "x\ny", "d", "",
+                                            std::string(40, 'e')};
+    std::string source;
+    for (const std::string& line : lines) source += line + "\r";
+    fs.addFile("/work/SRC.SCM", source);
+    FileTable files(fs);
+    files.openForReading(1, "SRC.SCM");
+    TextLine line = "left over from before";
+    for (const std::string& expected : lines) {
+        files.readLine(1, line);
+        EXPECT_EQ(line, expected);
+    }
+    EXPECT_GE(line.capacity(), 700u);
+    EXPECT_TRUE(files.atEndOfData(1));
+    EXPECT_EQ(raised([&] { files.readLine(1, line); }), 62);
+}
+
+// A line and its CR LF that end exactly at the end of a block, or whose CR
+// is the last byte of a block, are written out with that block.
+TEST(WriteLine, LineEndsAtTheBlockBorder) {
+    for (std::size_t size : {508u, 509u, 510u, 511u, 512u}) {
+        SCOPED_TRACE(size);
+        FakeFileSystem fs;
+        FileTable files(fs);
+        files.openForWriting(2, "OUTPUT.SCA");
+        const std::string first(size, 'x');
+        files.writeLine(2, first);
+        files.writeLine(2, "ab");
+        const std::string expected = first + "\r\nab\r\n";
+        EXPECT_EQ(fs.content("/work/OUTPUT.SCA"), expected.substr(0, 512));
+        files.closeAll();
+        EXPECT_EQ(fs.content("/work/OUTPUT.SCA"), expected);
+        EXPECT_EQ(fs.writeSizes(), (std::vector<std::size_t>{512, expected.size() - 512}));
+    }
+}
+
 TEST(WriteLine, BytesAsTheyAreAndBlocksOf512) {
     FakeFileSystem fs;
     FileTable files(fs);
