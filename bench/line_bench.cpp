@@ -60,10 +60,11 @@ void readLineBench(benchmark::State& state) {
     fileSystem.addFile(sourceName, sourceBytes());
     FileTable files(fileSystem);
     std::size_t lines = 0;
+    TextLine line;
     for (auto _ : state) {
         files.openForReading(1, sourceName);
         do {
-            TextLine line = files.readLine(1);
+            files.readLine(1, line);
             benchmark::DoNotOptimize(line.data());
             ++lines;
         } while (!files.atEndOfData(1));
@@ -91,7 +92,7 @@ void convertLineBench(benchmark::State& state) {
 }
 BENCHMARK(convertLineBench)->Name("convertLine")->Unit(benchmark::kMillisecond);
 
-// The loop of the run: readLine, convertLine and atEndOfData, line by line.
+// The loop of the run: readLine into one line, convertLine and atEndOfData.
 void conversionLoopBench(benchmark::State& state) {
     MemoryFileSystem fileSystem;
     fileSystem.addFile(sourceName, sourceBytes());
@@ -99,8 +100,10 @@ void conversionLoopBench(benchmark::State& state) {
     for (auto _ : state) {
         files.openForReading(1, sourceName);
         files.openForWriting(2, outputName);
+        TextLine line;
         do {
-            tolmar::conversion::convertLine(files, 2, files.readLine(1));
+            files.readLine(1, line);
+            tolmar::conversion::convertLine(files, 2, line);
         } while (!files.atEndOfData(1));
         files.closeAll();
     }
@@ -139,8 +142,10 @@ void posixConversionLoopBench(benchmark::State& state) {
     for (auto _ : state) {
         files.openForReading(1, sourceName);
         files.openForWriting(2, outputName);
+        TextLine line;
         do {
-            tolmar::conversion::convertLine(files, 2, files.readLine(1));
+            files.readLine(1, line);
+            tolmar::conversion::convertLine(files, 2, line);
         } while (!files.atEndOfData(1));
         files.closeAll();
     }

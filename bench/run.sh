@@ -32,10 +32,9 @@ done
 [ ${#sizes[@]} -gt 0 ] || sizes=(1 16 256)
 
 scripts/deps.sh cmake g++ make python3 mawk time libbenchmark-dev
-# g++ 12 at -O3 warns falsely (maybe-uninitialized, restrict) inside
-# std::string code; those stay warnings here so that Release builds.
+# CMAKE_CXX_FLAGS set empty: a build-bench made earlier may still hold other flags.
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DTOLMAR_BENCH=ON -DTOLMAR_TESTS=OFF \
-  "-DCMAKE_CXX_FLAGS=-Wno-error=maybe-uninitialized -Wno-error=restrict" >/dev/null
+  -DCMAKE_CXX_FLAGS= >/dev/null
 targets=(--target tolmar)
 [ "$micro" = 1 ] && targets+=(--target tolmar_bench)
 cmake --build build-bench -j"$(nproc)" "${targets[@]}" >/dev/null

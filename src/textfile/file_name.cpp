@@ -117,7 +117,7 @@ FileName normaliseFileName(const TextLine& name, std::string_view hostWorkingDir
     if (rest.size() >= 2 && isSeparator(rest[0]) && rest[1] == rest[0]) {
         // A network path: nothing is put in front of it. Its second
         // separator goes with the server name below.
-        root = rest.substr(0, 1);
+        root = TextLine(rest.substr(0, 1));
         rest.remove_prefix(1);
     } else {
         char drive = hostDrive;
