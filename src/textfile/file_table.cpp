@@ -62,8 +62,6 @@ constexpr std::uint64_t zeroBytes(std::uint64_t word) { return (word - everyByte
     return at;
 }
 
-enum class Mode { reading, writing };
-
 // disk: 512-byte blocks, 0x1A ends the data, a LF behind a CR is looked for.
 // hostDevice: one byte at a time, 0x1A is data on reading and left out on writing.
 // keyboard: the KeyboardDevice, one byte at a time.
@@ -200,6 +198,35 @@ FileTable::Entry& FileTable::entryFor(int fileNumber, Site site) {
     return *entries_[fileNumber];
 }
 
+// The same host file under another name (a link, another spelling) must not
+// be open for writing while it is read, nor opened for writing while it is
+// open at all: it would be cut to length 0 while it is read. The handle just
+// opened is given back before the refusal.
+void FileTable::refuseSameHostFile(const host::OpenedFile& opened, Mode mode, Site site) {
+    if (opened.characterDevice) return;
+    for (const auto& other : entries_) {
+        if (!other || !other->regularFile || other->identity != opened.identity) continue;
+        if (mode == Mode::reading && other->mode != Mode::writing) continue;
+        try {
+            fileSystem_.close(opened.handle);
+        } catch (const host::FileError&) {
+            // The refusal is the failure to report.
+        }
+        throw RunError(55, site);
+    }
+}
+
+void FileTable::adopt(Entry& entry, const host::OpenedFile& opened, TextLine fullPath) {
+    entry.kind = opened.characterDevice ? Kind::hostDevice : Kind::disk;
+    entry.endsAtCtrlZ = !opened.characterDevice;
+    entry.namedByPath = true;
+    entry.regularFile = !opened.characterDevice;
+    entry.fullPath = std::move(fullPath);
+    entry.identity = opened.identity;
+    entry.hasHandle = true;
+    entry.handle = opened.handle;
+}
+
 void FileTable::openForReading(int fileNumber, const TextLine& name) {
     const Site site = Site::openForReading;
     if (!validNumber(fileNumber)) throw RunError(52, site);
@@ -263,24 +290,8 @@ void FileTable::openForReading(int fileNumber, const TextLine& name) {
     } catch (const host::FileError& error) {
         raiseFault(error, FileOperation::openRead, site);
     }
-    for (const auto& other : entries_) {
-        if (other && other->regularFile && !opened.characterDevice && other->mode == Mode::writing &&
-            other->identity == opened.identity) {
-            try {
-                fileSystem_.close(opened.handle);
-            } catch (const host::FileError&) {
-            }
-            throw RunError(55, site);
-        }
-    }
-    entry->kind = opened.characterDevice ? Kind::hostDevice : Kind::disk;
-    entry->endsAtCtrlZ = !opened.characterDevice;
-    entry->namedByPath = true;
-    entry->regularFile = !opened.characterDevice;
-    entry->fullPath = std::move(fileName.fullPath);
-    entry->identity = opened.identity;
-    entry->hasHandle = true;
-    entry->handle = opened.handle;
+    refuseSameHostFile(opened, Mode::reading, site);
+    adopt(*entry, opened, std::move(fileName.fullPath));
     entries_[fileNumber] = std::move(entry);
 }
 
@@ -317,25 +328,8 @@ void FileTable::openForWriting(int fileNumber, const TextLine& name) {
     } catch (const host::FileError& error) {
         raiseFault(error, FileOperation::openWrite, site);
     }
-    // The same host file under another name (a link, another spelling) would
-    // be cut to length 0 while it is read.
-    for (const auto& other : entries_) {
-        if (other && other->regularFile && !opened.characterDevice && other->identity == opened.identity) {
-            try {
-                fileSystem_.close(opened.handle);
-            } catch (const host::FileError&) {
-            }
-            throw RunError(55, site);
-        }
-    }
-    entry->kind = opened.characterDevice ? Kind::hostDevice : Kind::disk;
-    entry->endsAtCtrlZ = !opened.characterDevice;
-    entry->namedByPath = true;
-    entry->regularFile = !opened.characterDevice;
-    entry->fullPath = std::move(fileName.fullPath);
-    entry->identity = opened.identity;
-    entry->hasHandle = true;
-    entry->handle = opened.handle;
+    refuseSameHostFile(opened, Mode::writing, site);
+    adopt(*entry, opened, std::move(fileName.fullPath));
     entry->cutPending = !opened.characterDevice;
     entries_[fileNumber] = std::move(entry);
 }

@@ -18,6 +18,7 @@
 
 namespace tolmar::host {
 class FileSystem;
+struct OpenedFile;
 }
 
 namespace tolmar::textfile {
@@ -58,12 +59,15 @@ public:
 
 private:
     struct Entry;  // one open file: defined in file_table.cpp
+    enum class Mode { reading, writing };
 
     Entry& entryFor(int fileNumber, Site site);
     bool refill(Entry& entry, Site site);
     bool peekByte(Entry& entry, std::uint8_t& byte, Site site);
     void put(int fileNumber, Entry& entry, const std::uint8_t* data, std::size_t size);
     void writeOut(int fileNumber, Entry& entry, Site site);
+    void refuseSameHostFile(const host::OpenedFile& opened, Mode mode, Site site);
+    void adopt(Entry& entry, const host::OpenedFile& opened, TextLine fullPath);
     void closeOne(int fileNumber);
     void discard(int fileNumber);
 

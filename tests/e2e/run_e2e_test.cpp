@@ -34,6 +34,18 @@ std::string padded(std::string text) {
 const std::string reportTail = " in Zeile Keine Zeilennummer in Modul TOLMAR   an Adresse ";
 const std::string keyPrompt = "Beliebige Taste zum Fortfahren dr\x81" "cken";
 
+// Waits for the key prompt on the row, then presses a key until the wait
+// takes one: keys that come during its pause are dropped on purpose.
+std::optional<int> pressKeyAtKeyPrompt(PtyHarness& run, int row) {
+    EXPECT_TRUE(run.waitFor([&] { return run.rowBytes(row) == padded(keyPrompt); })) << run.output();
+    std::optional<int> status;
+    for (int i = 0; i < 25 && !status; ++i) {
+        run.sendKeys("k");
+        status = run.waitExit(200ms);
+    }
+    return status;
+}
+
 class WholeRun : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -68,16 +80,7 @@ protected:
         ASSERT_TRUE(h.waitForText(19, "Datei ? ")) << h.output();
         h.sendKeys(keys);
     }
-    // Waits for the key prompt, then presses keys until the wait takes one.
-    std::optional<int> pressKeyAtPrompt(int row) {
-        EXPECT_TRUE(h.waitFor([&] { return h.rowBytes(row) == padded(keyPrompt); })) << h.output();
-        std::optional<int> status;
-        for (int i = 0; i < 25 && !status; ++i) {
-            h.sendKeys("k");
-            status = h.waitExit(200ms);
-        }
-        return status;
-    }
+    std::optional<int> pressKeyAtPrompt(int row) { return pressKeyAtKeyPrompt(h, row); }
 
     PtyHarness h;
     fs::path directory_;
@@ -206,12 +209,7 @@ TEST_F(WholeRun, OutputItselfIsRefusedByAnySpellingAndThroughALink) {
         ASSERT_TRUE(run.waitForText(19, "Datei ? "));
         run.sendKeys(name + "\r");
         EXPECT_TRUE(run.waitForText(3, "Datei bereits ge\xc3\xb6" "ffnet in Zeile")) << name;
-        std::optional<int> status;
-        for (int i = 0; i < 25 && !status; ++i) {
-            run.sendKeys("k");
-            status = run.waitExit(200ms);
-        }
-        EXPECT_EQ(exitCode(status), 255) << name;
+        EXPECT_EQ(exitCode(pressKeyAtKeyPrompt(run, 6)), 255) << name;
         EXPECT_EQ(get("OUTPUT.SCA"), old) << name;
     }
 }
