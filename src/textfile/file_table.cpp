@@ -42,11 +42,28 @@ constexpr std::uint64_t highBits = 0x8080808080808080u;
 // a byte above it may be flagged falsely.
 constexpr std::uint64_t zeroBytes(std::uint64_t word) { return (word - everyByte) & ~word & highBits; }
 
-// The first special byte in [at, end), or end. Eight bytes are tested at a
-// time: first whether any is below 0x20 (plain text seldom holds one, a
-// line end always does), then which of them is special.
+#if defined(__GNUC__)
+// Sixteen bytes as one value, compared byte by byte in one step.
+typedef std::uint8_t Bytes16 __attribute__((vector_size(16)));
+#endif
+
+// The first special byte in [at, end), or end. Where the compiler offers
+// vectors, sixteen bytes are compared with the four special bytes at a
+// time; otherwise eight, first whether any is below 0x20 (plain text seldom
+// holds one, a line end always does), then which of them is special.
 [[gnu::always_inline]] inline const std::uint8_t* findSpecial(const std::uint8_t* at, const std::uint8_t* end) {
     if constexpr (std::endian::native == std::endian::little) {
+#if defined(__GNUC__)
+        for (; end - at >= 16; at += 16) {
+            Bytes16 bytes;
+            std::memcpy(&bytes, at, sizeof bytes);
+            const auto found = (bytes == nul) | (bytes == lf) | (bytes == cr) | (bytes == ctrlZ);
+            std::uint64_t halves[2];
+            std::memcpy(halves, &found, sizeof halves);
+            if ((halves[0] | halves[1]) != 0)
+                return halves[0] != 0 ? at + std::countr_zero(halves[0]) / 8 : at + 8 + std::countr_zero(halves[1]) / 8;
+        }
+#endif
         for (std::size_t left = static_cast<std::size_t>(end - at); left >= 8; left -= 8, at += 8) {
             std::uint64_t word;
             std::memcpy(&word, at, sizeof word);
@@ -375,7 +392,47 @@ TextLine FileTable::readLine(int fileNumber) {
     return line;
 }
 
+// The entry of a disk file open for reading whose data has not ended, or
+// null; anything else takes the general way, which raises the misuse.
+FileTable::Entry* FileTable::readableDisk(int fileNumber) const {
+    // Number 0 is never open, so one unsigned test covers both bounds.
+    if (static_cast<unsigned>(fileNumber) > static_cast<unsigned>(highestFileNumber)) return nullptr;
+    Entry* entry = entries_[static_cast<std::size_t>(fileNumber)].get();
+    if (entry == nullptr || entry->mode != Mode::reading || entry->kind != Kind::disk || !entry->dataRemaining)
+        return nullptr;
+    return entry;
+}
+
 void FileTable::readLine(int fileNumber, TextLine& line) {
+    // Nearly every line: plain bytes, then CR and the byte after it, all in
+    // the block. Such a line is shorter than the block, so below every limit.
+    if (Entry* entry = readableDisk(fileNumber)) {
+        const std::uint8_t* begin = entry->buffer.data() + entry->position;
+        const std::uint8_t* end = entry->buffer.data() + entry->count;
+        const std::uint8_t* special = findSpecial(begin, end);
+        if (end - special >= 2 && *special == cr) {
+            const auto size = static_cast<std::size_t>(special - begin);
+            if (size > line.capacity()) reserveLine(line, size);
+            line.clear();
+            line.append(reinterpret_cast<const char*>(begin), size);
+            entry->position += size + (special[1] == lf ? 2 : 1);
+            return;
+        }
+    }
+    readLineGenerally(fileNumber, line);
+}
+
+void FileTable::reserveLine(TextLine& line, std::size_t size) {
+    try {
+        line.reserve(size);
+    } catch (const std::bad_alloc&) {
+        throw RunError(14, Site::readLine);
+    } catch (const std::length_error&) {
+        throw RunError(14, Site::readLine);
+    }
+}
+
+void FileTable::readLineGenerally(int fileNumber, TextLine& line) {
     const Site site = Site::readLine;
     Entry& entry = entryFor(fileNumber, site);
     if (entry.mode != Mode::reading) throw RunError(62, site);
@@ -393,18 +450,6 @@ void FileTable::readLine(int fileNumber, TextLine& line) {
             throw RunError(14, site);
         }
     };
-
-    // Most lines: plain bytes, then CR and the byte after it, all in the block.
-    if (entry.kind == Kind::disk) {
-        const std::uint8_t* begin = entry.buffer.data() + entry.position;
-        const std::uint8_t* end = entry.buffer.data() + entry.count;
-        const std::uint8_t* special = findSpecial(begin, end);
-        if (end - special >= 2 && *special == cr) {
-            store(begin, static_cast<std::size_t>(special - begin));
-            entry.position += static_cast<std::size_t>(special - begin) + (special[1] == lf ? 2 : 1);
-            return;
-        }
-    }
 
     bool afterLf = false;  // a CR directly behind LF is data; NUL bytes do not count
     for (;;) {
@@ -452,6 +497,10 @@ void FileTable::readLine(int fileNumber, TextLine& line) {
 }
 
 bool FileTable::atEndOfData(int fileNumber) {
+    // A byte waiting in the block of a disk file: more data, unless it is 0x1A.
+    if (const Entry* entry = readableDisk(fileNumber); entry != nullptr && entry->position != entry->count &&
+                                                         entry->buffer[entry->position] != ctrlZ)
+        return false;
     const Site site = Site::atEndOfData;
     Entry& entry = entryFor(fileNumber, site);
     if (entry.mode != Mode::reading) throw RunError(54, site);

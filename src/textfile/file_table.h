@@ -62,6 +62,9 @@ private:
     enum class Mode { reading, writing };
 
     Entry& entryFor(int fileNumber, Site site);
+    Entry* readableDisk(int fileNumber) const;
+    void readLineGenerally(int fileNumber, TextLine& line);
+    static void reserveLine(TextLine& line, std::size_t size);
     bool refill(Entry& entry, Site site);
     bool peekByte(Entry& entry, std::uint8_t& byte, Site site);
     void put(int fileNumber, Entry& entry, const std::uint8_t* data, std::size_t size);
