@@ -12,8 +12,7 @@ namespace tolmar::conversion {
 
 namespace {
 
-constexpr Keyword layerCallKeyword("LAYERCALL");
-constexpr Keyword refPointKeyword("REFPOINT");
+constexpr KeywordPair keywords("LAYERCALL", "REFPOINT");
 constexpr std::string_view bracket = ")";
 constexpr std::string_view layerCallTail = " NewNr )";
 constexpr std::string_view layerMarkerLine = ";NeueLayNr ";
@@ -30,9 +29,10 @@ TextLine cutAtBracket(const TextLine& line, long bytesBefore, std::string_view t
 }  // namespace
 
 void convertLine(textfile::FileTable& files, int fileNumber, const TextLine& line) {
-    const bool layerCall = holdsKeyword(line, layerCallKeyword);
+    const KeywordsHeld held = holdsKeywords(line, keywords);
+    const bool layerCall = held.first;
     // Most lines hold neither keyword: they are written as read, uncopied.
-    if (!layerCall && !holdsKeyword(line, refPointKeyword)) {
+    if (!layerCall && !held.second) {
         files.writeLine(fileNumber, line);
         return;
     }
@@ -45,7 +45,7 @@ void convertLine(textfile::FileTable& files, int fileNumber, const TextLine& lin
             files.writeLine(fileNumber, TextLine(layerMarkerLine));
         }
         // The LayerCall rule may have cut the second keyword away.
-        if ((!layerCall || holdsKeyword(*current, refPointKeyword)) && search(*current, firstMark) == 0 &&
+        if ((!layerCall || holdsKeyword(*current, keywords.second())) && search(*current, firstMark) == 0 &&
             search(*current, secondMark) == 0) {
             rewritten = cutAtBracket(*current, 1, refPointTail);
             current = &rewritten;

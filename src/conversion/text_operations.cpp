@@ -8,23 +8,7 @@
 
 namespace tolmar::conversion {
 
-namespace {
-
-constexpr std::array<char, 256> counterparts = [] {
-    std::array<char, 256> table{};
-    for (int value = 0; value < 256; ++value) table[value] = detail::counterpartOf(static_cast<unsigned char>(value));
-    return table;
-}();
-
-}  // namespace
-
-char keywordCounterpart(char byte) { return counterparts[static_cast<unsigned char>(byte)]; }
-
-bool detail::keywordAt(std::string_view line, std::size_t start, std::string_view keyword) {
-    for (std::size_t i = 0; i < keyword.size(); ++i)
-        if (counterparts[static_cast<unsigned char>(line[start + i])] != keyword[i]) return false;
-    return true;
-}
+char keywordCounterpart(char byte) { return detail::counterparts[static_cast<unsigned char>(byte)]; }
 
 bool holdsKeyword(std::string_view line, std::string_view keyword) { return holdsKeyword(line, Keyword(keyword)); }
 

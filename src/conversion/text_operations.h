@@ -58,8 +58,18 @@ private:
 };
 
 namespace detail {
+inline constexpr std::array<char, 256> counterparts = [] {
+    std::array<char, 256> table{};
+    for (int value = 0; value < 256; ++value) table[value] = counterpartOf(static_cast<unsigned char>(value));
+    return table;
+}();
+
 // Whether keyword stands in the upper-case form of line from start on.
-bool keywordAt(std::string_view line, std::size_t start, std::string_view keyword);
+inline bool keywordAt(std::string_view line, std::size_t start, std::string_view keyword) {
+    for (std::size_t i = 0; i < keyword.size(); ++i)
+        if (counterparts[static_cast<unsigned char>(line[start + i])] != keyword[i]) return false;
+    return true;
+}
 }  // namespace detail
 
 // Whether the keyword (capitals only) occurs in the upper-case form of line.
@@ -86,6 +96,75 @@ inline bool holdsKeyword(std::string_view line, const Keyword& keyword) {
 }
 
 bool holdsKeyword(std::string_view line, std::string_view keyword);
+
+// Two keywords made ready to be sought in one pass: for each line byte, the
+// places in the first keyword whose letter it counts as in the low half of
+// the mask, those in the second in the high half.
+class KeywordPair {
+public:
+    constexpr KeywordPair(std::string_view first, std::string_view second) : first_(first), second_(second) {
+        const std::size_t longest = first.size() > second.size() ? first.size() : second.size();
+        if (!first_.ready() || !second_.ready() || longest > 16 || first.empty() || second.empty()) return;
+        for (int value = 0; value < 256; ++value) {
+            const auto byte = static_cast<unsigned char>(value);
+            places_[value] = first_.placesOf(byte) | second_.placesOf(byte) << 16;
+        }
+        ready_ = true;
+    }
+    constexpr const Keyword& first() const { return first_; }
+    constexpr const Keyword& second() const { return second_; }
+    constexpr std::uint32_t placesOf(unsigned char byte) const { return places_[byte]; }
+    constexpr bool ready() const { return ready_; }
+
+private:
+    Keyword first_;
+    Keyword second_;
+    std::array<std::uint32_t, 256> places_{};
+    bool ready_ = false;
+};
+
+struct KeywordsHeld {
+    bool first = false;
+    bool second = false;
+};
+
+// Whether each keyword of the pair occurs in the upper-case form of line, in
+// one pass: a place of either keyword covers one of the bytes at every
+// shorter-length-th position, so only those are probed, and each probe tries
+// the places of both keywords that the byte can take.
+inline KeywordsHeld holdsKeywords(std::string_view line, const KeywordPair& pair) {
+    if (!pair.ready()) return {holdsKeyword(line, pair.first()), holdsKeyword(line, pair.second())};
+    KeywordsHeld held;
+    const std::size_t firstLength = pair.first().text().size();
+    const std::size_t secondLength = pair.second().text().size();
+    const std::size_t stride = firstLength < secondLength ? firstLength : secondLength;
+    constexpr std::uint32_t firstHalf = 0xFFFF;
+    constexpr std::uint32_t secondHalf = 0xFFFF0000;
+    std::uint32_t sought = firstHalf | secondHalf;
+    for (std::size_t probe = stride - 1; probe < line.size(); probe += stride) {
+        std::uint32_t places = pair.placesOf(static_cast<unsigned char>(line[probe])) & sought;
+        while (places != 0) {
+            const int bit = std::countr_zero(places);
+            places &= places - 1;
+            const bool second = bit >= 16;
+            const auto offset = static_cast<std::size_t>(bit & 15);
+            const std::size_t length = second ? secondLength : firstLength;
+            if (offset > probe || probe - offset + length > line.size()) continue;
+            if (!detail::keywordAt(line, probe - offset, second ? pair.second().text() : pair.first().text()))
+                continue;
+            if (second) {
+                held.second = true;
+                sought &= firstHalf;
+            } else {
+                held.first = true;
+                sought &= secondHalf;
+            }
+            if (sought == 0) return held;
+            places &= sought;
+        }
+    }
+    return held;
+}
 
 // The position of the first place where sought matches line byte for byte.
 std::size_t search(std::string_view line, std::string_view sought);

@@ -125,6 +125,47 @@ TEST(ConvertLine, ResultLongerThanLimitRaisesFive) {
     EXPECT_EQ(convert(ref).error, 5);
 }
 
+constexpr KeywordPair ruleKeywords("LAYERCALL", "REFPOINT");
+
+// The one keyword asked for, through the test of both at once; the other
+// must not be reported.
+bool heldByPair(std::string_view line, std::string_view keyword) {
+    const KeywordsHeld held = holdsKeywords(line, ruleKeywords);
+    const bool first = keyword == "LAYERCALL";
+    EXPECT_FALSE(first ? held.second : held.first) << line;
+    return first ? held.first : held.second;
+}
+
+// Both keywords in one line, each at every place around the other: the test
+// of both at once must report both, and only the one left whole when the
+// other is spoilt.
+TEST(TextOperations, BothKeywordsFoundTogether) {
+    const std::string layer = "LaYerCaLl";
+    const std::string ref = "r\xA6" "fP\xA7int";  // 0xA6 is no E: REFPOINT broken
+    const std::string refWhole = "rEfP\xA7int";
+    for (std::size_t lead = 0; lead <= 17; ++lead) {
+        for (std::size_t gap = 0; gap <= 17; ++gap) {
+            const std::string pad(lead, '-');
+            const std::string between(gap, 't');
+            for (const bool layerFirst : {true, false}) {
+                const auto join = [&](const std::string& a, const std::string& b) {
+                    return layerFirst ? pad + a + between + b : pad + b + between + a;
+                };
+                const std::string both = join(layer, refWhole);
+                KeywordsHeld held = holdsKeywords(both, ruleKeywords);
+                EXPECT_TRUE(held.first && held.second) << both;
+                const std::string refBroken = join(layer, ref);
+                held = holdsKeywords(refBroken, ruleKeywords);
+                EXPECT_TRUE(held.first && !held.second) << refBroken;
+                std::string layerBroken = both;
+                layerBroken[layerBroken.find("LaYer") + 2] = '\x84';
+                held = holdsKeywords(layerBroken, ruleKeywords);
+                EXPECT_TRUE(!held.first && held.second) << layerBroken;
+            }
+        }
+    }
+}
+
 // The keyword test skips ahead; every place a keyword can stand, in every
 // line length around the stride, must still be found, and a keyword broken
 // anywhere must not. The filler holds the keywords' letters, never two in a row.
@@ -144,14 +185,17 @@ TEST(TextOperations, KeywordFoundAtEveryPlace) {
                 while (line.size() < size) line += filler;
                 line.resize(size);
                 EXPECT_FALSE(holdsKeyword(line, k.keyword)) << line;
+                EXPECT_FALSE(heldByPair(line, k.keyword)) << line;
                 for (std::size_t start = 0; start + form.size() <= size; ++start) {
                     std::string placed = line;
                     placed.replace(start, form.size(), form);
                     EXPECT_TRUE(holdsKeyword(placed, k.keyword)) << placed;
+                    EXPECT_TRUE(heldByPair(placed, k.keyword)) << placed;
                     for (std::size_t broken = 0; broken < form.size(); ++broken) {
                         std::string spoilt = placed;
                         spoilt[start + broken] = '\x84';
                         EXPECT_FALSE(holdsKeyword(spoilt, k.keyword)) << spoilt;
+                        EXPECT_FALSE(heldByPair(spoilt, k.keyword)) << spoilt;
                     }
                 }
                 // Cut off by the end of the line.
@@ -159,6 +203,7 @@ TEST(TextOperations, KeywordFoundAtEveryPlace) {
                     std::string cut = line;
                     cut.replace(size + 1 - form.size(), form.size() - 1, form.substr(0, form.size() - 1));
                     EXPECT_FALSE(holdsKeyword(cut, k.keyword)) << cut;
+                    EXPECT_FALSE(heldByPair(cut, k.keyword)) << cut;
                 }
             }
         }
