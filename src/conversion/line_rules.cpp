@@ -20,10 +20,19 @@ constexpr std::string_view firstMark = " E= ";
 constexpr std::string_view secondMark = " e= ";
 constexpr std::string_view refPointTail = " E= 0.0 )";
 
-// The first ")" and the bytes before it that the rule drops go; tail takes their place.
-TextLine cutAtBracket(const TextLine& line, long bytesBefore, std::string_view tail) {
+// The first ")" and the bytes before it that the rule drops go; tail takes
+// their place. The result goes into out, which may be line itself.
+void cutAtBracket(const TextLine& line, long bytesBefore, std::string_view tail, TextLine& out) {
     const long keep = static_cast<long>(search(line, bracket)) - bytesBefore - 1;
-    return appendText(firstBytes(line, keep), tail);
+    if (keep < 0) throw RunError(5, Site::convertLine);
+    const auto kept = static_cast<std::size_t>(keep);
+    if (kept + tail.size() > maxLineLength) throw RunError(5, Site::convertLine);
+    if (&out == &line) {
+        out.resize(kept);
+    } else {
+        out.assign(line, 0, kept);
+    }
+    out.append(tail);
 }
 
 }  // namespace
@@ -36,18 +45,20 @@ void convertLine(textfile::FileTable& files, int fileNumber, const TextLine& lin
         files.writeLine(fileNumber, line);
         return;
     }
-    TextLine rewritten;
+    // A rewritten line is built in storage kept from one such line to the
+    // next, so that it is allocated only when it is longer than all before.
+    static thread_local TextLine rewritten;
     const TextLine* current = &line;
     try {
         if (layerCall) {
-            rewritten = cutAtBracket(line, 3, layerCallTail);
+            cutAtBracket(line, 3, layerCallTail, rewritten);
             current = &rewritten;
             files.writeLine(fileNumber, TextLine(layerMarkerLine));
         }
         // The LayerCall rule may have cut the second keyword away.
         if ((!layerCall || holdsKeyword(*current, keywords.second())) && search(*current, firstMark) == 0 &&
             search(*current, secondMark) == 0) {
-            rewritten = cutAtBracket(*current, 1, refPointTail);
+            cutAtBracket(*current, 1, refPointTail, rewritten);
             current = &rewritten;
         }
     } catch (const std::bad_alloc&) {
