@@ -413,8 +413,7 @@ void FileTable::readLine(int fileNumber, TextLine& line) {
         if (end - special >= 2 && *special == cr) {
             const auto size = static_cast<std::size_t>(special - begin);
             if (size > line.capacity()) reserveLine(line, size);
-            line.clear();
-            line.append(reinterpret_cast<const char*>(begin), size);
+            line.assign(reinterpret_cast<const char*>(begin), size);
             entry->position += size + (special[1] == lf ? 2 : 1);
             return;
         }
