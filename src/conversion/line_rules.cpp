@@ -20,6 +20,19 @@ constexpr std::string_view firstMark = " E= ";
 constexpr std::string_view secondMark = " e= ";
 constexpr std::string_view refPointTail = " E= 0.0 )";
 
+// Whether line holds " E= " or " e= ": one pass over its "=" bytes, which
+// are rare in a scenery line, where E is in every longitude.
+bool holdsEqualsMark(std::string_view line) {
+    static_assert(firstMark.size() == 4 && secondMark.size() == 4 && firstMark[2] == '=' && secondMark[2] == '=');
+    for (std::size_t at = line.find('=', 2); at != std::string_view::npos && at + 1 < line.size();
+         at = line.find('=', at + 1)) {
+        const char letter = line[at - 1];
+        if (line[at - 2] == ' ' && line[at + 1] == ' ' && (letter == firstMark[1] || letter == secondMark[1]))
+            return true;
+    }
+    return false;
+}
+
 // The first ")" and the bytes before it that the rule drops go; tail takes
 // their place. The result goes into out, which may be line itself.
 void cutAtBracket(const TextLine& line, long bytesBefore, std::string_view tail, TextLine& out) {
@@ -56,8 +69,7 @@ void convertLine(textfile::FileTable& files, int fileNumber, const TextLine& lin
             files.writeLine(fileNumber, TextLine(layerMarkerLine));
         }
         // The LayerCall rule may have cut the second keyword away.
-        if ((!layerCall || holdsKeyword(*current, keywords.second())) && search(*current, firstMark) == 0 &&
-            search(*current, secondMark) == 0) {
+        if ((!layerCall || holdsKeyword(*current, keywords.second())) && !holdsEqualsMark(*current)) {
             cutAtBracket(*current, 1, refPointTail, rewritten);
             current = &rewritten;
         }

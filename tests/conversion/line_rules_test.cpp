@@ -100,6 +100,29 @@ TEST(ConvertLine, KeywordFormsAndBracketPlaces) {
     }
 }
 
+// A RefPoint line keeps its form only with " E= " or " e= " whole, wherever
+// it stands; every near miss is rewritten.
+TEST(ConvertLine, EqualsMarksAtEveryPlace) {
+    const struct {
+        const char* read;
+        bool kept;
+    } cases[] = {
+        {" E= refpoint(1)", true},   {"refpoint(1) E= ", true},  {"refpoint(1) e= ", true},
+        {"= E= refpoint(1)", true},  {"refpoint(1)= e= ", true}, {"refpoint(1) E== e= ", true},
+        {"E= refpoint(1)", false},   {"refpoint(1) E=", false},  {"refpoint(1) X= ", false},
+        {"refpoint(1) E == ", false}, {"refpoint(1)  = ", false}, {"=refpoint(1)==", false},
+        {"refpoint(1) \x8E= ", false}, {"refpoint(1)xE= ", false}, {"refpoint(1) E=x e=", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.read);
+        const std::string read = c.read;
+        const std::string rewritten = read.substr(0, read.find(')') - 1) + " E= 0.0 )";
+        Converted result = convert(read);
+        EXPECT_EQ(result.error, std::nullopt);
+        EXPECT_EQ(result.output, linesOf({c.kept ? read : rewritten}));
+    }
+}
+
 TEST(ConvertLine, ResultLongerThanLimitRaisesFive) {
     // LayerCall: keep 32,760 bytes + 8 = 32,768.
     TextLine layer = "LayerCall" + std::string(32763 - 9, 'x') + ")";
