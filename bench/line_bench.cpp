@@ -82,9 +82,10 @@ void convertLineBench(benchmark::State& state) {
     fileSystem.addFile(sourceName, sourceBytes());
     FileTable files(fileSystem);
     const std::vector<TextLine> lines = readAllLines(files);
+    TextLine rewritten;
     for (auto _ : state) {
         files.openForWriting(2, outputName);
-        for (const TextLine& line : lines) tolmar::conversion::convertLine(files, 2, line);
+        for (const TextLine& line : lines) tolmar::conversion::convertLine(files, 2, line, rewritten);
         files.closeAll();
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * sourceBytes().size()));
@@ -101,9 +102,10 @@ void conversionLoopBench(benchmark::State& state) {
         files.openForReading(1, sourceName);
         files.openForWriting(2, outputName);
         TextLine line;
+        TextLine rewritten;
         do {
             files.readLine(1, line);
-            tolmar::conversion::convertLine(files, 2, line);
+            tolmar::conversion::convertLine(files, 2, line, rewritten);
         } while (!files.atEndOfData(1));
         files.closeAll();
     }
@@ -143,9 +145,10 @@ void posixConversionLoopBench(benchmark::State& state) {
         files.openForReading(1, sourceName);
         files.openForWriting(2, outputName);
         TextLine line;
+        TextLine rewritten;
         do {
             files.readLine(1, line);
-            tolmar::conversion::convertLine(files, 2, line);
+            tolmar::conversion::convertLine(files, 2, line, rewritten);
         } while (!files.atEndOfData(1));
         files.closeAll();
     }

@@ -51,6 +51,11 @@ void cutAtBracket(const TextLine& line, long bytesBefore, std::string_view tail,
 }  // namespace
 
 void convertLine(textfile::FileTable& files, int fileNumber, const TextLine& line) {
+    TextLine rewritten;
+    convertLine(files, fileNumber, line, rewritten);
+}
+
+void convertLine(textfile::FileTable& files, int fileNumber, const TextLine& line, TextLine& rewritten) {
     const KeywordsHeld held = holdsKeywords(line, keywords);
     const bool layerCall = held.first;
     // Most lines hold neither keyword: they are written as read, uncopied.
@@ -58,9 +63,6 @@ void convertLine(textfile::FileTable& files, int fileNumber, const TextLine& lin
         files.writeLine(fileNumber, line);
         return;
     }
-    // A rewritten line is built in storage kept from one such line to the
-    // next, so that it is allocated only when it is longer than all before.
-    static thread_local TextLine rewritten;
     const TextLine* current = &line;
     try {
         if (layerCall) {

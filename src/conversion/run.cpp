@@ -61,15 +61,16 @@ void runConversion(console::Console& console, textfile::FileTable& files) {
     showEmptyLines(console, 1);
     files.openForWriting(outputFile, TextLine{outputName});
 
-    // One line is read into again and again: its storage grows to the
-    // longest line of the source, never once per line.
+    // The line read and the line rewritten are used again and again: their
+    // storage grows to the longest line of the source, never once per line.
     TextLine line;
+    TextLine rewritten;
     do {
         // A termination signal stops the run between lines, so that the
         // output keeps every line converted so far.
         host::checkTermination();
         files.readLine(sourceFile, line);
-        convertLine(files, outputFile, line);
+        convertLine(files, outputFile, line, rewritten);
     } while (!files.atEndOfData(sourceFile));
 
     files.closeAll();
