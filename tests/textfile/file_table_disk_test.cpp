@@ -12,6 +12,7 @@
 
 #include "common/run_error.h"
 #include "host/posix/posix_file_system.h"
+#include "support/raised.h"
 #include "textfile/file_table.h"
 
 namespace tolmar::textfile {
@@ -19,14 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-int raised(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const RunError& error) {
-        return error.number();
-    }
-    return 0;
-}
+using testing::raised;
 
 class DiskFiles : public ::testing::Test {
 protected:

@@ -1,3 +1,4 @@
+#include "support/raised.h"
 #include "textfile/file_table.h"
 
 #include <gtest/gtest.h>
@@ -18,15 +19,7 @@ using host::FileFault;
 using testing::FakeFileSystem;
 using Operation = FakeFileSystem::Operation;
 
-// The number raised by action, or 0 when it raised nothing.
-int raised(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const RunError& error) {
-        return error.number();
-    }
-    return 0;
-}
+using testing::raised;
 
 // Reads the source the way the run does: the first line without a test,
 // then a line after every atEndOfData that gives false. atEndOfData is asked
