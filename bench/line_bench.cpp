@@ -94,20 +94,24 @@ void convertLineBench(benchmark::State& state) {
 BENCHMARK(convertLineBench)->Name("convertLine")->Unit(benchmark::kMillisecond);
 
 // The loop of the run: readLine into one line, convertLine and atEndOfData.
+void convertSource(FileTable& files) {
+    files.openForReading(1, sourceName);
+    files.openForWriting(2, outputName);
+    TextLine line;
+    TextLine rewritten;
+    do {
+        files.readLine(1, line);
+        tolmar::conversion::convertLine(files, 2, line, rewritten);
+    } while (!files.atEndOfData(1));
+    files.closeAll();
+}
+
 void conversionLoopBench(benchmark::State& state) {
     MemoryFileSystem fileSystem;
     fileSystem.addFile(sourceName, sourceBytes());
     FileTable files(fileSystem);
     for (auto _ : state) {
-        files.openForReading(1, sourceName);
-        files.openForWriting(2, outputName);
-        TextLine line;
-        TextLine rewritten;
-        do {
-            files.readLine(1, line);
-            tolmar::conversion::convertLine(files, 2, line, rewritten);
-        } while (!files.atEndOfData(1));
-        files.closeAll();
+        convertSource(files);
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * sourceBytes().size()));
 }
@@ -142,15 +146,7 @@ void posixConversionLoopBench(benchmark::State& state) {
     tolmar::host::PosixFileSystem fileSystem;
     FileTable files(fileSystem);
     for (auto _ : state) {
-        files.openForReading(1, sourceName);
-        files.openForWriting(2, outputName);
-        TextLine line;
-        TextLine rewritten;
-        do {
-            files.readLine(1, line);
-            tolmar::conversion::convertLine(files, 2, line, rewritten);
-        } while (!files.atEndOfData(1));
-        files.closeAll();
+        convertSource(files);
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * sourceBytes().size()));
 }
