@@ -1,0 +1,131 @@
+// Ctrl events and termination on Windows. The console calls the handler on a
+// thread of its own; the handler only notes what came and wakes the main
+// thread, which reads Ctrl-C and Ctrl-Break as keys and unwinds on a
+// termination, closing the files and giving the console back. For a closed
+// window the system ends the process once the handler returns, so the
+// handler waits (within the few seconds the system allows) until the main
+// thread has done so.
+
+#include "host/termination.h"
+
+#include <atomic>
+#include <deque>
+#include <mutex>
+
+#include "host/terminal_host.h"
+#include "host/windows/termination_windows.h"
+
+namespace tolmar::host {
+namespace {
+
+// What a process ends with when its console goes away.
+constexpr int closedConsoleStatus = static_cast<int>(0xC000013AL);
+// The system ends the process 5 seconds after a close event at the latest.
+constexpr DWORD unwindWaitMs = 4500;
+
+std::mutex ctrlMutex;
+std::deque<Key> ctrlKeys;
+HANDLE wakeEvent = nullptr;     // manual reset: set while anything waits
+HANDLE unwoundEvent = nullptr;  // set when the main thread has finished
+std::atomic<bool> deferred{false};
+std::atomic<int> pendingTermination{0};
+bool handlerInstalled = false;
+
+void createEvents() {
+    if (wakeEvent == nullptr) wakeEvent = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (unwoundEvent == nullptr) unwoundEvent = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+}
+
+void updateWake() {
+    if (!ctrlKeys.empty() || pendingTermination.load() != 0) {
+        ::SetEvent(wakeEvent);
+    } else {
+        ::ResetEvent(wakeEvent);
+    }
+}
+
+BOOL WINAPI onCtrlEvent(DWORD event) {
+    switch (event) {
+        case CTRL_C_EVENT:
+        case CTRL_BREAK_EVENT: {
+            const std::lock_guard lock(ctrlMutex);
+            ctrlKeys.push_back(event == CTRL_C_EVENT ? Key{KeyCode::control, 3} : Key{KeyCode::ctrlBreak, 0});
+            updateWake();
+            return TRUE;
+        }
+        case CTRL_CLOSE_EVENT:
+        case CTRL_LOGOFF_EVENT:
+        case CTRL_SHUTDOWN_EVENT: {
+            int expected = 0;
+            // Not deferred yet, or a second one while unwinding: the system's
+            // own handling ends the process.
+            if (!deferred.load() || !pendingTermination.compare_exchange_strong(expected, closedConsoleStatus)) {
+                return FALSE;
+            }
+            {
+                const std::lock_guard lock(ctrlMutex);
+                updateWake();
+            }
+            ::WaitForSingleObject(unwoundEvent, unwindWaitMs);
+            return FALSE;
+        }
+        default:
+            return FALSE;
+    }
+}
+
+}  // namespace
+
+HANDLE ctrlEventWake() {
+    createEvents();
+    return wakeEvent;
+}
+
+std::optional<Key> takeCtrlKey() {
+    const std::lock_guard lock(ctrlMutex);
+    if (ctrlKeys.empty()) return std::nullopt;
+    const Key key = ctrlKeys.front();
+    ctrlKeys.pop_front();
+    updateWake();
+    return key;
+}
+
+void discardCtrlKeys() {
+    const std::lock_guard lock(ctrlMutex);
+    ctrlKeys.clear();
+    updateWake();
+}
+
+void installCtrlHandler() {
+    if (handlerInstalled) return;
+    createEvents();
+    handlerInstalled = ::SetConsoleCtrlHandler(onCtrlEvent, TRUE) != FALSE;
+}
+
+void ignoreInterruptSignal() { installCtrlHandler(); }
+
+void restoreInterruptSignal() {
+    if (!handlerInstalled) return;
+    // Until the process ends, a closed window must still wait for the unwinding.
+    if (pendingTermination.load() != 0) return;
+    ::SetConsoleCtrlHandler(onCtrlEvent, FALSE);
+    handlerInstalled = false;
+}
+
+void deferTermination() {
+    installCtrlHandler();
+    deferred = true;
+}
+
+void checkTermination() {
+    if (const int status = pendingTermination.load()) throw Termination{status};
+}
+
+int terminationWakeFd() { return -1; }
+
+void endByTermination(int status) {
+    ::SetEvent(unwoundEvent);
+    ::ExitProcess(static_cast<UINT>(status));
+}
+
+}  // namespace tolmar::host

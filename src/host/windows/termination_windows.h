@@ -1,0 +1,28 @@
+#pragma once
+
+// The console's Ctrl events, as the Windows backend shares them: Ctrl-C and
+// Ctrl-Break that come as events rather than key records become keys, and
+// closing the console window (or logging off, or shutting down) is a
+// termination that the main thread carries out.
+
+#include <windows.h>
+
+#include <optional>
+
+#include "host/keyboard_interface.h"
+
+namespace tolmar::host {
+
+// Signalled when a Ctrl key or a termination is waiting; key waits wait on
+// it beside the console input.
+HANDLE ctrlEventWake();
+
+// The next Ctrl-C or Ctrl-Break that came as an event, in order.
+std::optional<Key> takeCtrlKey();
+void discardCtrlKeys();
+
+// The Ctrl handler of the run, installed once; from then on Ctrl-C and
+// Ctrl-Break end nothing.
+void installCtrlHandler();
+
+}  // namespace tolmar::host
