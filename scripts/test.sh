@@ -1,25 +1,44 @@
 #!/usr/bin/env bash
 # Builds tolmar and runs every test: unit tests and the end-to-end tests in a
-# pseudo-terminal; then the same suite once more built with AddressSanitizer
-# and UndefinedBehaviorSanitizer; then a short run of every fuzz target.
-# Installs the Debian packages it needs when they are missing.
+# pseudo-terminal; the Windows build's unit tests under Wine and its
+# end-to-end tests (tolmar.exe under Wine in a pseudo-terminal and with its
+# streams redirected); then the same suite once more built with
+# AddressSanitizer and UndefinedBehaviorSanitizer; then a short run of every
+# fuzz target. Installs the Debian packages it needs when they are missing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/deps.sh cmake g++ make pkg-config libgtest-dev libvterm-dev clang libclang-rt-14-dev
+scripts/deps.sh cmake g++ make pkg-config libgtest-dev libvterm-dev clang libclang-rt-14-dev \
+  g++-mingw-w64-x86-64-posix googletest wine64 wine
 
 jobs=$(nproc)
 logs="$(mktemp -d)"
-trap 'rm -rf "$logs"' EXIT
+# A Wine prefix of this run's own; its server is ended with it.
+export WINEPREFIX="$logs/wineprefix"
+cleanup() {
+  wineserver -k >/dev/null 2>&1 || true
+  rm -rf "$logs"
+}
+trap cleanup EXIT
 
-cmake -S . -B build -DTOLMAR_TESTS=ON
+echo "== Windows build: unit tests under Wine"
+windows_start=$SECONDS
+scripts/build-windows.sh -DTOLMAR_TESTS=ON
+ctest --test-dir build-windows --output-on-failure -j"$jobs" | tee "$logs/ctest-windows"
+windows_seconds=$((SECONDS - windows_start))
+
+cmake -S . -B build -DTOLMAR_TESTS=ON -DTOLMAR_WINDOWS_EXE="$PWD/build-windows/tolmar.exe"
 cmake --build build -j"$jobs"
-ctest --test-dir build --output-on-failure -j"$jobs" | tee "$logs/ctest"
+ctest --test-dir build --output-on-failure -j"$jobs" -LE wine | tee "$logs/ctest"
+echo "== Windows end-to-end tests: tolmar.exe under Wine"
+wine_start=$SECONDS
+ctest --test-dir build --output-on-failure -j"$jobs" -L wine | tee "$logs/ctest-wine"
+windows_seconds=$((windows_seconds + SECONDS - wine_start))
 
 # The whole suite again under the sanitizers. Every report goes to a file of
 # its own (also those of the tolmar processes that the end-to-end tests
 # start in a pseudo-terminal), and any such file fails the run.
 echo "== Unit and end-to-end tests with AddressSanitizer and UndefinedBehaviorSanitizer"
-cmake -S . -B build-asan -DTOLMAR_TESTS=ON -DTOLMAR_SANITIZE=ON >/dev/null
+cmake -S . -B build-asan -DTOLMAR_TESTS=ON -DTOLMAR_SANITIZE=ON -DTOLMAR_WINDOWS_EXE= >/dev/null
 cmake --build build-asan -j"$jobs" >/dev/null
 reports="$PWD/build-asan/sanitizer-reports"
 rm -rf "$reports"
@@ -39,5 +58,8 @@ echo "== Fuzz targets, a short run each"
 fuzz/run.sh 5 build-fuzz
 
 echo "== Summary"
+echo "windows unit tests under Wine: $(grep 'tests passed' "$logs/ctest-windows")"
+echo "windows end-to-end under Wine: $(grep 'tests passed' "$logs/ctest-wine")"
+echo "windows part: ${windows_seconds} s (cross build, Wine prefix, both runs)"
 echo "sanitizers: $(grep 'tests passed' "$logs/ctest-asan"), no report"
 grep 'tests passed' "$logs/ctest"

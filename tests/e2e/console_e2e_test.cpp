@@ -6,15 +6,12 @@
 #include <unistd.h>
 
 #include "e2e/pty_harness.h"
+#include "e2e/screen_texts.h"
 
 namespace tolmar::e2e {
 namespace {
 
 constexpr int exitInterrupted = 3;  // the demo's status after Ctrl-C
-
-int exitCode(std::optional<int> status) {
-    return status && WIFEXITED(*status) ? WEXITSTATUS(*status) : -1;
-}
 
 TEST(ConsoleE2eTest, PromptTypingInsertModeAndKeyBar) {
     PtyHarness h;

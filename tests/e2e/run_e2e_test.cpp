@@ -15,36 +15,13 @@
 #include <unistd.h>
 
 #include "e2e/pty_harness.h"
+#include "e2e/screen_texts.h"
 #include "host/terminal_cp437.h"
 
 namespace tolmar::e2e {
 namespace {
 
 namespace fs = std::filesystem;
-
-int exitCode(std::optional<int> status) {
-    return status && WIFEXITED(*status) ? WEXITSTATUS(*status) : -1;
-}
-
-std::string padded(std::string text) {
-    text.resize(80, ' ');
-    return text;
-}
-
-const std::string reportTail = " in Zeile Keine Zeilennummer in Modul TOLMAR   an Adresse ";
-const std::string keyPrompt = "Beliebige Taste zum Fortfahren dr\x81" "cken";
-
-// Waits for the key prompt on the row, then presses a key until the wait
-// takes one: keys that come during its pause are dropped on purpose.
-std::optional<int> pressKeyAtKeyPrompt(PtyHarness& run, int row) {
-    EXPECT_TRUE(run.waitFor([&] { return run.rowBytes(row) == padded(keyPrompt); })) << run.output();
-    std::optional<int> status;
-    for (int i = 0; i < 25 && !status; ++i) {
-        run.sendKeys("k");
-        status = run.waitExit(200ms);
-    }
-    return status;
-}
 
 class WholeRun : public ::testing::Test {
 protected:
@@ -105,30 +82,10 @@ TEST_F(WholeRun, BannerConversionAndClosingScreen) {
         ")\r\n");
     start();
     ASSERT_TRUE(h.waitForText(19, "Datei ? ")) << h.output();
-    const char* const banner[18] = {
-        "",
-        "",
-        "           Programm zum \x84ndern von Refpoint und Layer in SCM-Dateien  ",
-        "                       von Quendelmarkhausen ",
-        "                            Januar 2001",
-        "",
-        "",
-        "       In den LayerCall-Anweisungen wird die Layer-Nummer durch ",
-        "       den Eintrag NewNr ersetzt, der dann per Hand durch die ",
-        "       richtige Zahl f\x81r den FS2000 ersetzt werden mu\xE1",
-        "   F\x81r den FS2000 mu\xE1 dies ein Vielfaches von 4 sein, als 4,8,12, usw.)",
-        "",
-        "       In die RefPoint-Anweisung wird  E= 0.0 eingef\x81gt um leicht",
-        "       von RefPoint( 7 ...) zu RefPoint( 2...) wechseln zu k\x94nnen.",
-        "",
-        "               Ausgabe erfolgt in die Datei  OUTPUT.SCA",
-        "",
-        "",
-    };
     for (int row = 1; row <= 18; ++row) {
         EXPECT_EQ(h.rowBytes(row), padded(banner[row - 1])) << "row " << row;
     }
-    EXPECT_EQ(h.rowText(10).substr(0, 56), "       richtige Zahl f\xc3\xbcr den FS2000 ersetzt werden mu\xc3\x9f");
+    EXPECT_EQ(h.rowText(10).substr(0, 56), bannerRow10Utf8);
     EXPECT_TRUE(h.waitFor([&] { return h.cursor() == CursorCell{19, 9}; }));
 
     h.sendKeys("worked.scm\r");

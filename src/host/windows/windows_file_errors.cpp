@@ -6,6 +6,9 @@ namespace tolmar::host {
 
 namespace {
 
+// Not named in every SDK's headers.
+constexpr DWORD errorDiskQuotaExceeded = 1295;
+
 struct WindowsErrorRow {
     DWORD code;
     FileFault fault;
@@ -46,7 +49,7 @@ constexpr WindowsErrorRow windowsErrorTable[] = {
     {ERROR_IO_DEVICE, FileFault::ioError},
     {ERROR_HANDLE_DISK_FULL, FileFault::fullMedium},
     {ERROR_DISK_FULL, FileFault::fullMedium},
-    {ERROR_DISK_QUOTA_EXCEEDED, FileFault::fullMedium},
+    {errorDiskQuotaExceeded, FileFault::fullMedium},
     {ERROR_CANNOT_MAKE, FileFault::directoryFull},
 };
 

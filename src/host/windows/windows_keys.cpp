@@ -16,6 +16,7 @@ Key named(KeyCode code) { return Key{code, 0}; }
 Key characterKey(wchar_t character) {
     if (character == 0x1B) return named(KeyCode::escape);
     if (character < 0x20) return Key{KeyCode::control, static_cast<std::uint8_t>(character)};
+    if (character == 0x7F) return Key{KeyCode::character, 0x7F};  // Ctrl-Backspace, as DOS gave it
     if (const auto byte = cp437FromUnicode(static_cast<char32_t>(character))) {
         return Key{KeyCode::character, *byte};
     }

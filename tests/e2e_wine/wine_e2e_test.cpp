@@ -1,0 +1,242 @@
+// tolmar.exe under Wine: in a pseudo-terminal, which Wine turns into a
+// Windows console (its key events come from the terminal's key sequences,
+// its screen goes back to the terminal), and with both standard streams
+// redirected, against the Linux build on the same sources.
+//
+// Key sequences sent (ESC = 0x1B), as xterm sends them; Wine makes key
+// events of them:
+//   ESC [ D       Left arrow
+//   ESC [ C       Right arrow
+//   ESC [ H       Home
+//   ESC [ 2 ~     Ins
+//   ESC [ 3 ~     Del
+//   ESC [ 1 ; 5 F Ctrl-End
+//   ESC [ 24 ~    F12
+//   0x7F          Backspace
+//   0x03          Ctrl-C (the terminal makes it SIGINT, Wine a Ctrl-C event)
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fcntl.h>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "e2e/pty_harness.h"
+#include "e2e/screen_texts.h"
+
+namespace tolmar::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+void writeFile(const fs::path& path, const std::string& content) {
+    std::ofstream(path, std::ios::binary) << content;
+}
+
+struct Redirected {
+    int status = -1;
+    std::string output;
+};
+
+// Runs the program with standard input from a file and standard output to
+// one, in a session of its own (no terminal at all), as a script would.
+Redirected runRedirected(const std::vector<std::string>& command, const fs::path& directory,
+                         const std::string& input) {
+    writeFile(directory / "stdin.txt", input);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::setsid();
+        if (::chdir(directory.c_str()) != 0) ::_exit(126);
+        const int in = ::open("stdin.txt", O_RDONLY);
+        const int out = ::open("stdout.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(in, 0);
+        ::dup2(out, 1);
+        ::dup2(null, 2);
+        std::vector<char*> argv;
+        for (const std::string& a : command) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    Redirected result;
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.output = readFile(directory / "stdout.txt");
+    fs::remove(directory / "stdin.txt");
+    fs::remove(directory / "stdout.txt");
+    return result;
+}
+
+class WineRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::random_device random;
+        // 8.3 names, so that the folder can be typed as a full path.
+        directory_ = fs::temp_directory_path() / ("TLW" + std::to_string(10000 + random() % 90000));
+        fs::create_directory(directory_);
+    }
+    void TearDown() override { fs::remove_all(directory_); }
+
+    void start() { h.start(TOLMAR_WINE_RUN, {TOLMAR_WINDOWS_EXE}, directory_.string()); }
+    std::vector<std::string> windowsCommand() const { return {TOLMAR_WINE_RUN, TOLMAR_WINDOWS_EXE}; }
+    // Wine's console takes the terminal out of line mode some time after the
+    // program has started; keys typed before that would be echoed by the
+    // terminal itself.
+    void awaitPrompt() {
+        ASSERT_TRUE(h.waitForText(19, "Datei ? ", 30s)) << h.output();
+        ASSERT_TRUE(h.waitFor([&] { return (h.currentModes().c_lflag & (ECHO | ICANON)) == 0; }, 10s));
+    }
+    void answer(const std::string& keys) {
+        awaitPrompt();
+        h.sendKeys(keys);
+    }
+    std::string screen() const {
+        std::string text;
+        for (int row = 1; row <= 25; ++row) text += h.rowText(row) + "|\n";
+        return text;
+    }
+    std::optional<int> pressKeyAtKeyPrompt(int row) {
+        std::optional<int> status = e2e::pressKeyAtKeyPrompt(h, row, 10s);
+        EXPECT_TRUE(status.has_value()) << screen();
+        return status;
+    }
+
+    PtyHarness h;
+    fs::path directory_;
+};
+
+TEST_F(WineRun, BannerEditingKeysAndClosingScreen) {
+    writeFile(directory_ / "SCENE.SCM", "LayerCall( x 8 )\r\nRefPoint( 7 x 0.5 )\r\n");
+    start();
+    awaitPrompt();
+    for (int row = 1; row <= 18; ++row) {
+        EXPECT_EQ(h.rowBytes(row), padded(banner[row - 1])) << "row " << row;
+    }
+    EXPECT_EQ(h.rowText(10).substr(0, 56), bannerRow10Utf8);
+    EXPECT_TRUE(h.waitFor([&] { return h.cursor() == CursorCell{19, 9}; })) << h.cursor().column;
+
+    // Overwrite mode at the start: the e replaces the X.
+    h.sendKeys("scXne\x1b[D\x1b[D\x1b[De");
+    ASSERT_TRUE(h.waitFor([&] { return h.rowBytes(19) == padded("Datei ? scene"); })) << screen();
+    // Right to the end, then Ctrl-End cuts what stands from the cursor on.
+    h.sendKeys("\x1b[C\x1b[C.scmjunk\x1b[D\x1b[D\x1b[D\x1b[D\x1b[1;5F");
+    ASSERT_TRUE(h.waitFor([&] { return h.rowBytes(19) == padded("Datei ? scene.scm"); })) << screen();
+    // Home, Ins, x goes in before the s, Del takes the s.
+    h.sendKeys("\x1b[H\x1b[2~x\x1b[3~");
+    ASSERT_TRUE(h.waitFor([&] { return h.rowBytes(19) == padded("Datei ? xcene.scm"); })) << screen();
+    EXPECT_TRUE(h.waitFor([&] { return h.cursor() == CursorCell{19, 10}; })) << h.cursor().column;
+    // Backspace takes the x; F12 does nothing; insert mode still puts the s in.
+    h.sendKeys("\x7f\x1b[24~s");
+    ASSERT_TRUE(h.waitFor([&] { return h.rowBytes(19) == padded("Datei ? scene.scm"); })) << screen();
+    h.sendKeys("\r");
+    const auto status = h.waitExit(30s);
+    EXPECT_EQ(exitCode(status), 0) << screen();
+    for (int row = 1; row <= 25; ++row) {
+        EXPECT_EQ(h.rowBytes(row), padded(row == 7 ? "                                 FERTIG!" : "")) << "row " << row;
+    }
+    EXPECT_EQ(readFile(directory_ / "OUTPUT.SCA"),
+              ";NeueLayNr \r\nLayerCall( x NewNr )\r\nRefPoint( 7 x 0.5 E= 0.0 )\r\n");
+    EXPECT_EQ(h.bells(), 0);
+}
+
+TEST_F(WineRun, MissingSourceIsReportedAfterOneEmptyLineThenTheKeyPrompt) {
+    start();
+    answer("nix.scm\r");
+    ASSERT_TRUE(h.waitFor([&] { return h.rowBytes(24) == padded(keyPrompt); }, 10s)) << screen();
+    const std::string report = "Datei nicht gefunden" + reportTail + "0000:0120";
+    EXPECT_EQ(h.rowBytes(19), padded("Datei ? nix.scm"));
+    EXPECT_EQ(h.rowBytes(20), padded(""));
+    EXPECT_EQ(h.rowBytes(21), report.substr(0, 80));
+    EXPECT_EQ(h.rowBytes(22), padded(report.substr(80)));
+    EXPECT_EQ(h.rowBytes(23), padded(""));
+    EXPECT_EQ(exitCode(pressKeyAtKeyPrompt(24)), 255) << screen();
+    // The line end after the key prompt scrolls the text window by one row.
+    h.pump(100ms);
+    EXPECT_EQ(h.rowBytes(23), padded(keyPrompt)) << screen();
+    EXPECT_FALSE(fs::exists(directory_ / "OUTPUT.SCA"));
+}
+
+TEST_F(WineRun, CtrlCAtThePromptEndsTheRun) {
+    writeFile(directory_ / "OUTPUT.SCA", "untouched\r\n");
+    start();
+    answer("scene");
+    ASSERT_TRUE(h.waitForText(19, "Datei ? scene")) << screen();
+    h.sendKeys("\x03");
+    EXPECT_TRUE(h.waitForText(19, "Datei ? scene*Unterbrochen*", 10s)) << screen();
+    EXPECT_EQ(exitCode(pressKeyAtKeyPrompt(20)), 0) << screen();
+    EXPECT_EQ(readFile(directory_ / "OUTPUT.SCA"), "untouched\r\n");
+}
+
+// Sources with every line form, both rules, bytes above 127, NUL, long
+// lines and an end at Ctrl-Z, from a seeded generator.
+std::string generatedSource(std::uint32_t seed) {
+    std::mt19937 random(seed);
+    const char* const lines[] = {
+        "LayerCall( x 8 )",         "  layercall( :L1 24 )",    "RefPoint( 7 x 0.5 )",
+        "RefPoint( 2 x 0.5 E= 1 )", "refpoint( 7 :R 2.0)",      "Area( 5 x 8 ) ; LAYERCALL",
+        "; \x84\x94\x81\xE1 comment", "",                       "LayerCall( x 8 ) RefPoint",
+    };
+    const char* const ends[] = {"\r\n", "\r\n", "\r\n", "\r", "\n", "\r\r\n", "\n\r\n"};
+    std::string source;
+    const int count = 50 + static_cast<int>(random() % 400);
+    for (int i = 0; i < count; ++i) {
+        if (random() % 40 == 0) {
+            source += std::string(300 + random() % 900, static_cast<char>('a' + random() % 26));
+        } else {
+            source += lines[random() % std::size(lines)];
+        }
+        if (random() % 30 == 0) source += '\0';
+        source += ends[random() % std::size(ends)];
+    }
+    if (seed % 2 == 0) source += "\x1a" "after the end\r\n";
+    return source;
+}
+
+TEST_F(WineRun, RedirectedStreamsConvertAsOnLinux) {
+    const fs::path linuxDirectory = directory_ / "LINUX";
+    const fs::path windowsDirectory = directory_ / "WINDOWS";
+    fs::create_directory(linuxDirectory);
+    fs::create_directory(windowsDirectory);
+    for (std::uint32_t seed = 1; seed <= 4; ++seed) {
+        SCOPED_TRACE(seed);
+        const std::string source = generatedSource(seed);
+        writeFile(linuxDirectory / "GEN.SCM", source);
+        writeFile(windowsDirectory / "GEN.SCM", source);
+        const Redirected onLinux = runRedirected({TOLMAR_BINARY}, linuxDirectory, "gen.scm\r\n");
+        const Redirected onWindows = runRedirected(windowsCommand(), windowsDirectory, "gen.scm\r\n");
+        EXPECT_EQ(onLinux.status, 0);
+        EXPECT_EQ(onWindows.status, onLinux.status);
+        EXPECT_EQ(onWindows.output, onLinux.output);
+        const std::string converted = readFile(linuxDirectory / "OUTPUT.SCA");
+        EXPECT_GT(converted.size(), 1000u);
+        EXPECT_EQ(readFile(windowsDirectory / "OUTPUT.SCA"), converted);
+    }
+}
+
+TEST_F(WineRun, RedirectedStreamsReportAFailureWithStatus255) {
+    const Redirected run = runRedirected(windowsCommand(), directory_, "nix.scm\r\n");
+    EXPECT_EQ(run.status, 255);
+    const std::string expected = "Datei ? nix.scm\r\n\r\nDatei nicht gefunden" + reportTail + "0000:0120\r\n";
+    ASSERT_GE(run.output.size(), expected.size()) << run.output;
+    EXPECT_EQ(run.output.substr(run.output.size() - expected.size()), expected);
+    EXPECT_EQ(run.output.find("Beliebige"), std::string::npos);
+    EXPECT_FALSE(fs::exists(directory_ / "OUTPUT.SCA"));
+}
+
+}  // namespace
+}  // namespace tolmar::e2e
