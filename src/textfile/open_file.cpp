@@ -7,7 +7,7 @@
 #include <stdexcept>
 
 #include "textfile/file_errors.h"
-#include "textfile/file_table.h"
+#include "host/termination.h"
 #include "textfile/line_end_scan.h"
 
 namespace tolmar::textfile {
@@ -17,9 +17,28 @@ namespace {
 constexpr std::size_t longestLineRead = 32766;
 constexpr std::uint8_t lineEnd[] = {cr, lf};
 
+// The next byte of "KYBD:": a character gives its code page 437 byte, a key
+// that sends a control byte gives that byte (Enter 13, Tab 9), Backspace 8
+// and Esc 27; keys that send no character (arrows, F-keys and the like)
+// give nothing. nullopt once the keyboard's input has ended.
+std::optional<std::uint8_t> nextKeyboardByte(host::Keyboard* keyboard) {
+    if (keyboard == nullptr) return std::nullopt;
+    for (;;) {
+        const auto key = keyboard->readKey();
+        if (!key) return std::nullopt;
+        switch (key->code) {
+            case host::KeyCode::character:
+            case host::KeyCode::control: return key->byte;
+            case host::KeyCode::backspace: return 8;
+            case host::KeyCode::escape: return 27;
+            default: break;  // sends no character
+        }
+    }
+}
+
 }  // namespace
 
-OpenFile::OpenFile(host::FileSystem& fileSystem, KeyboardDevice* keyboard, FileMode mode)
+OpenFile::OpenFile(host::FileSystem& fileSystem, host::Keyboard* keyboard, FileMode mode)
     : fileSystem_(fileSystem), keyboard_(keyboard), mode_(mode) {}
 
 void OpenFile::takeHandle(host::FileHandle handle, FileKind kind) {
@@ -32,10 +51,12 @@ void OpenFile::takeHandle(host::FileHandle handle, FileKind kind) {
 
 bool OpenFile::refill(Site site) {
     if (!dataRemaining_) return false;
+    // A termination signal stops the run between blocks: every line
+    // converted so far is kept.
+    host::checkTermination();
     std::size_t got = 0;
     if (kind_ == FileKind::keyboard) {
-        std::optional<std::uint8_t> key = keyboard_ != nullptr ? keyboard_->readKeyByte() : std::nullopt;
-        if (key) {
+        if (const std::optional<std::uint8_t> key = nextKeyboardByte(keyboard_)) {
             buffer_[0] = *key;
             got = 1;
         }

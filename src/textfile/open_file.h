@@ -11,16 +11,15 @@
 #include "common/run_error.h"
 #include "common/text_line.h"
 #include "host/file_system.h"
+#include "host/keyboard_interface.h"
 
 namespace tolmar::textfile {
-
-class KeyboardDevice;
 
 enum class FileMode { reading, writing };
 
 // disk: 512-byte blocks, 0x1A ends the data, a LF behind a CR is looked for.
 // hostDevice: one byte at a time, 0x1A is data on reading and left out on writing.
-// keyboard: the KeyboardDevice, one byte at a time.
+// keyboard: the keys typed, one byte at a time.
 enum class FileKind { disk, hostDevice, keyboard };
 
 class OpenFile {
@@ -29,7 +28,7 @@ public:
 
     // The file reads the keyboard (which may be null) until it is given a
     // host handle.
-    OpenFile(host::FileSystem& fileSystem, KeyboardDevice* keyboard, FileMode mode);
+    OpenFile(host::FileSystem& fileSystem, host::Keyboard* keyboard, FileMode mode);
     OpenFile(const OpenFile&) = delete;
     OpenFile& operator=(const OpenFile&) = delete;
 
@@ -66,12 +65,12 @@ private:
     [[noreturn]] void failFull(Site site);
 
     host::FileSystem& fileSystem_;
-    KeyboardDevice* keyboard_;
+    host::Keyboard* keyboard_;
     FileMode mode_;
     FileKind kind_ = FileKind::keyboard;
     bool hasHandle_ = false;
     bool lost_ = false;
-    host::FileHandle handle_ = -1;
+    host::FileHandle handle_;
     std::size_t count_ = 0;
     std::size_t position_ = 0;
     bool dataRemaining_ = true;
