@@ -26,17 +26,14 @@ struct FileTable::Entry {
     // A file the host opened under a disk name.
     void adopt(const host::OpenedFile& opened, TextLine path) {
         file.takeHandle(opened.handle, opened.characterDevice ? FileKind::hostDevice : FileKind::disk);
-        namedByPath = true;
-        regularFile = !opened.characterDevice;
         fullPath = std::move(path);
         identity = opened.identity;
     }
 
     OpenFile file;
-    bool namedByPath = false;  // a disk name, not a device of the device table
+    // Empty for a device of the device table, which has no disk name.
     TextLine fullPath;
-    host::FileIdentity identity;
-    bool regularFile = false;  // a file whose content a same-file mix-up could destroy
+    host::FileIdentity identity;  // of a disk file
 };
 
 namespace {
@@ -95,7 +92,8 @@ FileTable::Entry& FileTable::entryFor(int fileNumber, Site site) {
 void FileTable::refuseSameHostFile(const host::OpenedFile& opened, FileMode mode, Site site) {
     if (opened.characterDevice) return;
     for (const auto& other : entries_) {
-        if (!other || !other->regularFile || other->identity != opened.identity) continue;
+        // Only a disk file's content can be destroyed by the mix-up.
+        if (!other || other->file.kind() != FileKind::disk || other->identity != opened.identity) continue;
         if (mode == FileMode::reading && other->file.mode() != FileMode::writing) continue;
         try {
             fileSystem_.close(opened.handle);
@@ -148,7 +146,7 @@ void FileTable::openForReading(int fileNumber, const TextLine& name) {
     }
 
     for (const auto& other : entries_) {
-        if (other && other->namedByPath && other->file.mode() == FileMode::writing && other->fullPath == fileName.fullPath)
+        if (other && other->file.mode() == FileMode::writing && other->fullPath == fileName.fullPath)
             throw RunError(55, site);
     }
     host::Resolution found = findOnHost(fileSystem_, fileName.fullPath, FileOperation::openRead, site);
@@ -180,7 +178,7 @@ void FileTable::openForWriting(int fileNumber, const TextLine& name) {
     }
 
     for (const auto& other : entries_) {
-        if (other && other->namedByPath && other->fullPath == fileName.fullPath) throw RunError(55, site);
+        if (other && other->fullPath == fileName.fullPath) throw RunError(55, site);
     }
     host::Resolution found = findOnHost(fileSystem_, fileName.fullPath, FileOperation::openWrite, site);
     if (!found.exists) {

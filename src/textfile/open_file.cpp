@@ -43,7 +43,6 @@ OpenFile::OpenFile(host::FileSystem& fileSystem, host::Keyboard* keyboard, FileM
 
 void OpenFile::takeHandle(host::FileHandle handle, FileKind kind) {
     handle_ = handle;
-    hasHandle_ = true;
     kind_ = kind;
     // A file opened for writing is cut to length 0 when its first block goes out.
     cutPending_ = kind == FileKind::disk;
@@ -189,10 +188,10 @@ bool OpenFile::atEndOfData() {
     return !peekByte(byte, site);
 }
 
-void OpenFile::failFull(Site site) {
+// The medium took no more: what is written stays, the file leaves the table.
+void OpenFile::failFull(FileOperation operation, Site site) {
     discard();
-    lost_ = true;
-    throw RunError(61, site);
+    throw RunError(errorNumber(host::FileFault::fullMedium, operation), site);
 }
 
 void OpenFile::writeOut(Site site) {
@@ -210,7 +209,7 @@ void OpenFile::writeOut(Site site) {
         if (error.fault() != host::FileFault::fullMedium) raiseFileError(error, operation, site);
         full = true;
     }
-    if (full) failFull(site);
+    if (full) failFull(operation, site);
 }
 
 void OpenFile::put(const std::uint8_t* data, std::size_t size) {
@@ -224,7 +223,7 @@ void OpenFile::put(const std::uint8_t* data, std::size_t size) {
             } catch (const host::FileError& error) {
                 if (error.fault() != host::FileFault::fullMedium) raiseFileError(error, FileOperation::write, site);
             }
-            if (put != 1) failFull(site);
+            if (put != 1) failFull(FileOperation::write, site);
         }
         return;
     }
@@ -259,8 +258,8 @@ void OpenFile::writeLine(const TextLine& line) {
 }
 
 void OpenFile::discard() {
-    if (!hasHandle_) return;
-    hasHandle_ = false;
+    if (!holdsHandle()) return;
+    released_ = true;
     try {
         fileSystem_.close(handle_);
     } catch (const host::FileError&) {
@@ -278,8 +277,8 @@ void OpenFile::close() {
             throw;
         }
     }
-    if (!hasHandle_) return;
-    hasHandle_ = false;
+    if (!holdsHandle()) return;
+    released_ = true;
     try {
         fileSystem_.close(handle_);
     } catch (const host::FileError& error) {

@@ -12,6 +12,7 @@
 #include "common/text_line.h"
 #include "host/file_system.h"
 #include "host/keyboard_interface.h"
+#include "textfile/file_errors.h"
 
 namespace tolmar::textfile {
 
@@ -52,7 +53,7 @@ public:
     void discard();
     // True once the medium took no more: the handle has been given back and
     // the file is to leave the table.
-    bool lost() const { return lost_; }
+    bool lost() const { return released_; }
 
 private:
     bool endsAtCtrlZ() const { return kind_ != FileKind::hostDevice; }
@@ -62,14 +63,14 @@ private:
     bool peekByte(std::uint8_t& byte, Site site);
     void put(const std::uint8_t* data, std::size_t size);
     void writeOut(Site site);
-    [[noreturn]] void failFull(Site site);
+    [[noreturn]] void failFull(FileOperation operation, Site site);
+    bool holdsHandle() const { return kind_ != FileKind::keyboard && !released_; }
 
     host::FileSystem& fileSystem_;
     host::Keyboard* keyboard_;
     FileMode mode_;
     FileKind kind_ = FileKind::keyboard;
-    bool hasHandle_ = false;
-    bool lost_ = false;
+    bool released_ = false;  // the handle has been given back
     host::FileHandle handle_;
     std::size_t count_ = 0;
     std::size_t position_ = 0;
