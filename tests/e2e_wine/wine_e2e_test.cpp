@@ -238,5 +238,51 @@ TEST_F(WineRun, RedirectedStreamsReportAFailureWithStatus255) {
     EXPECT_FALSE(fs::exists(directory_ / "OUTPUT.SCA"));
 }
 
+// "/tmp/TLW12345/OTHER" as Wine's drive Z: sees it, in the case given.
+std::string onDriveZ(const fs::path& path, bool upper) {
+    std::string name = "z:" + path.string();
+    for (char& c : name) {
+        if (c == '/') c = '\\';
+        if (upper && c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        if (!upper && c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return name;
+}
+
+TEST_F(WineRun, AFullPathWithADriveLetterReachesAFileInAnotherFolderInAnyCase) {
+    const fs::path work = directory_ / "WORK";
+    const fs::path other = directory_ / "Other";
+    fs::create_directory(work);
+    fs::create_directory(other);
+    writeFile(other / "Deep.Scm", "LayerCall( x 8 )\r\n");
+    for (bool upper : {false, true}) {
+        SCOPED_TRACE(upper);
+        fs::remove(work / "OUTPUT.SCA");
+        const std::string name = onDriveZ(other / "Deep.Scm", upper);
+        const Redirected run = runRedirected(windowsCommand(), work, name + "\r\n");
+        EXPECT_EQ(run.status, 0) << run.output;
+        EXPECT_EQ(readFile(work / "OUTPUT.SCA"), ";NeueLayNr \r\nLayerCall( x NewNr )\r\n");
+    }
+}
+
+TEST_F(WineRun, ADriveThatDoesNotExistGives68) {
+    const Redirected run = runRedirected(windowsCommand(), directory_, "q:\\scene.scm\r\n");
+    EXPECT_EQ(run.status, 255);
+    EXPECT_NE(run.output.find("\r\nGer\x84t nicht verf\x81gbar" + reportTail), std::string::npos) << run.output;
+}
+
+// The current directory enters the full path in its short form, so a run in
+// a folder whose long names alone pass 129 bytes still finds its files.
+TEST_F(WineRun, ADeepFolderOfLongNamesEntersThePathInItsShortForm) {
+    fs::path deep = directory_;
+    for (int i = 0; i < 4; ++i) deep /= "scenery folder with a long name " + std::to_string(i);
+    fs::create_directories(deep);
+    ASSERT_GT(onDriveZ(deep, true).size() + 13, 129u);
+    writeFile(deep / "SCENE.SCM", "RefPoint( 7 x 0.5 )\r\n");
+    const Redirected run = runRedirected(windowsCommand(), deep, "scene.scm\r\n");
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(readFile(deep / "OUTPUT.SCA"), "RefPoint( 7 x 0.5 E= 0.0 )\r\n");
+}
+
 }  // namespace
 }  // namespace tolmar::e2e

@@ -42,6 +42,14 @@ bool isConsole(HANDLE handle) {
     return handle != nullptr && handle != INVALID_HANDLE_VALUE && ::GetConsoleMode(handle, &mode) != FALSE;
 }
 
+// Ctrl-C and Ctrl-Break are keys for the run; the process's own handling
+// comes back at the end.
+class CtrlKeysTaken final : public ConsoleSettings {
+public:
+    CtrlKeysTaken() { installCtrlHandler(); }
+    ~CtrlKeysTaken() override { removeCtrlHandler(); }
+};
+
 HANDLE openConsole(const wchar_t* name) {
     HANDLE handle = ::CreateFileW(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                   nullptr, OPEN_EXISTING, 0, nullptr);
@@ -235,6 +243,7 @@ void WindowsStandardStreams::writeOutput(std::string_view bytes) {
 
 TerminalHost openTerminalHost() {
     TerminalHost host;
+    host.settings = std::make_unique<CtrlKeysTaken>();
     auto streams = std::make_unique<WindowsStandardStreams>();
     // Where a standard stream is redirected, the console is still there by
     // its own names.

@@ -12,7 +12,6 @@
 #include <deque>
 #include <mutex>
 
-#include "host/terminal_host.h"
 #include "host/windows/termination_windows.h"
 
 namespace tolmar::host {
@@ -102,9 +101,7 @@ void installCtrlHandler() {
     handlerInstalled = ::SetConsoleCtrlHandler(onCtrlEvent, TRUE) != FALSE;
 }
 
-void ignoreInterruptSignal() { installCtrlHandler(); }
-
-void restoreInterruptSignal() {
+void removeCtrlHandler() {
     if (!handlerInstalled) return;
     // Until the process ends, a closed window must still wait for the unwinding.
     if (pendingTermination.load() != 0) return;
@@ -120,8 +117,6 @@ void deferTermination() {
 void checkTermination() {
     if (const int status = pendingTermination.load()) throw Termination{status};
 }
-
-int terminationWakeFd() { return -1; }
 
 void endByTermination(int status) {
     ::SetEvent(unwoundEvent);

@@ -22,7 +22,8 @@ std::optional<Key> takeCtrlKey();
 void discardCtrlKeys();
 
 // The Ctrl handler of the run, installed once; from then on Ctrl-C and
-// Ctrl-Break end nothing.
+// Ctrl-Break end nothing. Removing it gives the process its own handling back.
 void installCtrlHandler();
+void removeCtrlHandler();
 
 }  // namespace tolmar::host

@@ -6,7 +6,6 @@
 #include "host/windows/windows_file_system.h"
 
 #include "host/terminal_cp437.h"
-#include "host/termination.h"
 #include "host/windows/windows_file_errors.h"
 
 namespace tolmar::host {
@@ -32,59 +31,90 @@ std::string cp437FromWide(std::wstring_view wide) {
     return bytes;
 }
 
-// The current directory in its short 8.3 form where the volume keeps one, as
-// Windows gives it to DOS programs.
-std::wstring currentDirectory() {
+// The path in its short 8.3 form where the volume keeps one, as Windows
+// gives paths to DOS programs, so that the 129 bytes of a DOS path hold in
+// the usual deep folders.
+std::wstring shortForm(const std::wstring& path) {
+    std::wstring shortPath(path.size() + 1, L'\0');
+    const DWORD length = ::GetShortPathNameW(path.c_str(), shortPath.data(), static_cast<DWORD>(shortPath.size()));
+    if (length == 0 || length >= shortPath.size()) return path;
+    shortPath.resize(length);
+    return shortPath;
+}
+
+// "X:" alone names the drive's own current directory.
+std::wstring fullPathOf(const std::wstring& name) {
     std::wstring path(MAX_PATH, L'\0');
     for (;;) {
-        const DWORD length = ::GetCurrentDirectoryW(static_cast<DWORD>(path.size()), path.data());
+        const DWORD length = ::GetFullPathNameW(name.c_str(), static_cast<DWORD>(path.size()), path.data(), nullptr);
         if (length == 0) raiseLastError();
         if (length < path.size()) {
             path.resize(length);
-            break;
+            return path;
         }
         path.resize(length);
     }
-    std::wstring shortPath(path.size() + 1, L'\0');
-    const DWORD shortLength = ::GetShortPathNameW(path.c_str(), shortPath.data(), static_cast<DWORD>(shortPath.size()));
-    if (shortLength > 0 && shortLength < shortPath.size()) {
-        shortPath.resize(shortLength);
-        return shortPath;
-    }
-    return path;
 }
 
-HANDLE openExisting(const std::string& hostPath, DWORD access) {
+char upperDrive(wchar_t letter) {
+    if (letter >= L'a' && letter <= L'z') return static_cast<char>(letter - L'a' + 'A');
+    return static_cast<char>(letter);
+}
+
+OpenedFile opened(HANDLE handle) {
+    OpenedFile file;
+    file.handle = WindowsFileSystem::handleOf(handle);
+    file.characterDevice = ::GetFileType(handle) == FILE_TYPE_CHAR;
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!file.characterDevice && ::GetFileInformationByHandle(handle, &info)) {
+        file.identity = {info.dwVolumeSerialNumber,
+                         (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+    }
+    return file;
+}
+
+OpenedFile openExisting(const std::string& hostPath, DWORD access) {
     const std::wstring path = wideFromCp437(hostPath);
-    HANDLE handle = ::CreateFileW(path.c_str(), access, shareReadWrite, nullptr, OPEN_EXISTING,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE handle =
+        ::CreateFileW(path.c_str(), access, shareReadWrite, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) raiseLastError();
-    return handle;
+    return opened(handle);
 }
 
 }  // namespace
 
-WindowsFileSystem::~WindowsFileSystem() {
-    for (auto& [number, open] : open_) ::CloseHandle(open.handle);
+char WindowsFileSystem::currentDrive() {
+    const std::wstring path = fullPathOf(L".");
+    // A current directory on a network share has no drive letter; DOS
+    // programs then see the first hard disk.
+    if (path.size() >= 2 && path[1] == L':') return upperDrive(path[0]);
+    return 'C';
 }
 
-std::string WindowsFileSystem::workingDirectory() {
-    std::string path = cp437FromWide(currentDirectory());
-    path.erase(0, 2);  // the drive
+bool WindowsFileSystem::hasDrive(char drive) {
+    return drive >= 'A' && drive <= 'Z' && (::GetLogicalDrives() & (1u << (drive - 'A'))) != 0;
+}
+
+std::vector<std::string> WindowsFileSystem::currentDirectory(char drive) {
+    const std::wstring path = shortForm(fullPathOf(std::wstring{static_cast<wchar_t>(drive), L':'}));
+    std::vector<std::string> components;
+    std::wstring current;
+    for (std::size_t i = 2; i <= path.size(); ++i) {
+        if (i == path.size() || path[i] == L'\\' || path[i] == L'/') {
+            if (!current.empty()) components.push_back(cp437FromWide(current));
+            current.clear();
+        } else {
+            current += path[i];
+        }
+    }
+    return components;
+}
+
+Resolution WindowsFileSystem::find(std::string_view fullPath) {
+    std::string path(fullPath);
     for (char& c : path) {
-        if (c == '\\') c = '/';
+        if (c == '/') c = '\\';
     }
-    return path.empty() ? "/" : path;
-}
-
-Resolution WindowsFileSystem::resolve(const std::vector<std::string>& components) {
-    std::string path = cp437FromWide(currentDirectory().substr(0, 2));
-    for (std::size_t i = 0; i < components.size(); ++i) {
-        path += '\\';
-        path += components[i];
-    }
-    if (components.empty()) path += '\\';
-    if (!components.empty() && components.back().empty()) return {path, true};
     const DWORD attributes = ::GetFileAttributesW(wideFromCp437(path).c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES) return {path, true};
     const DWORD error = ::GetLastError();
@@ -92,37 +122,14 @@ Resolution WindowsFileSystem::resolve(const std::vector<std::string>& components
     throw FileError(faultFromWindowsError(error));
 }
 
-OpenedFile WindowsFileSystem::adopt(HANDLE handle, bool serialPort) {
-    OpenedFile file;
-    file.characterDevice = ::GetFileType(handle) == FILE_TYPE_CHAR;
-    BY_HANDLE_FILE_INFORMATION info{};
-    if (!file.characterDevice && ::GetFileInformationByHandle(handle, &info)) {
-        file.identity = {info.dwVolumeSerialNumber,
-                         (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
-    }
-    file.handle = next_++;
-    open_[file.handle] = {handle, serialPort};
-    return file;
-}
+OpenedFile WindowsFileSystem::openRead(const std::string& hostPath) { return openExisting(hostPath, GENERIC_READ); }
 
-WindowsFileSystem::Open& WindowsFileSystem::find(FileHandle handle) {
-    const auto it = open_.find(handle);
-    if (it == open_.end()) throw FileError(FileFault::other);
-    return it->second;
-}
-
-OpenedFile WindowsFileSystem::openRead(const std::string& hostPath) {
-    return adopt(openExisting(hostPath, GENERIC_READ), false);
-}
-
-OpenedFile WindowsFileSystem::openWrite(const std::string& hostPath) {
-    return adopt(openExisting(hostPath, GENERIC_WRITE), false);
-}
+OpenedFile WindowsFileSystem::openWrite(const std::string& hostPath) { return openExisting(hostPath, GENERIC_WRITE); }
 
 void WindowsFileSystem::create(const std::string& hostPath) {
     const std::wstring path = wideFromCp437(hostPath);
-    HANDLE handle = ::CreateFileW(path.c_str(), GENERIC_WRITE, shareReadWrite, nullptr, CREATE_NEW,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE handle =
+        ::CreateFileW(path.c_str(), GENERIC_WRITE, shareReadWrite, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         // Made meanwhile by someone else: it exists, which is all we asked.
         if (::GetLastError() == ERROR_FILE_EXISTS) return;
@@ -131,24 +138,50 @@ void WindowsFileSystem::create(const std::string& hostPath) {
     ::CloseHandle(handle);
 }
 
+OpenedFile WindowsFileSystem::openSerialPort(int number) {
+    const std::wstring name = L"\\\\.\\COM" + std::to_wstring(number);
+    // A serial port is never shared.
+    HANDLE handle = ::CreateFileW(name.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        const DWORD error = ::GetLastError();
+        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) throw FileError(FileFault::noSuchUnit);
+        // Another program has the port open.
+        if (error == ERROR_ACCESS_DENIED) throw FileError(FileFault::sharingConflict);
+        throw FileError(faultFromWindowsError(error));
+    }
+    // A read returns what has come as soon as anything has, and nothing once
+    // the timeout has passed without a byte.
+    COMMTIMEOUTS timeouts{};
+    timeouts.ReadIntervalTimeout = MAXDWORD;
+    timeouts.ReadTotalTimeoutMultiplier = MAXDWORD;
+    timeouts.ReadTotalTimeoutConstant = serialPortTimeoutMs;
+    if (!::SetCommTimeouts(handle, &timeouts)) {
+        const DWORD error = ::GetLastError();
+        ::CloseHandle(handle);
+        throw FileError(faultFromWindowsError(error));
+    }
+    OpenedFile file = opened(handle);
+    file.characterDevice = true;
+    serialPorts_.insert(file.handle.value);
+    return file;
+}
+
 std::size_t WindowsFileSystem::read(FileHandle handle, std::uint8_t* buffer, std::size_t size) {
-    const Open& open = find(handle);
-    checkTermination();
     DWORD got = 0;
-    if (!::ReadFile(open.handle, buffer, static_cast<DWORD>(size), &got, nullptr)) {
+    if (!::ReadFile(systemHandleOf(handle), buffer, static_cast<DWORD>(size), &got, nullptr)) {
         // The writer of a pipe has gone: that is its end.
         if (::GetLastError() == ERROR_BROKEN_PIPE) return 0;
         raiseLastError();
     }
+    if (got == 0 && size > 0 && serialPorts_.count(handle.value) != 0) throw FileError(FileFault::timeout);
     return got;
 }
 
 std::size_t WindowsFileSystem::write(FileHandle handle, const std::uint8_t* data, std::size_t size) {
-    const Open& open = find(handle);
     std::size_t done = 0;
     while (done < size) {
         DWORD put = 0;
-        if (!::WriteFile(open.handle, data + done, static_cast<DWORD>(size - done), &put, nullptr)) {
+        if (!::WriteFile(systemHandleOf(handle), data + done, static_cast<DWORD>(size - done), &put, nullptr)) {
             const FileFault fault = faultFromWindowsError(::GetLastError());
             // A medium that fills up after part of the block took it is a short write.
             if (done > 0 && fault == FileFault::fullMedium) break;
@@ -161,18 +194,14 @@ std::size_t WindowsFileSystem::write(FileHandle handle, const std::uint8_t* data
 }
 
 void WindowsFileSystem::truncate(FileHandle handle) {
-    const Open& open = find(handle);
     LARGE_INTEGER start{};
-    if (!::SetFilePointerEx(open.handle, start, nullptr, FILE_BEGIN)) raiseLastError();
-    if (!::SetEndOfFile(open.handle)) raiseLastError();
+    if (!::SetFilePointerEx(systemHandleOf(handle), start, nullptr, FILE_BEGIN)) raiseLastError();
+    if (!::SetEndOfFile(systemHandleOf(handle))) raiseLastError();
 }
 
 void WindowsFileSystem::close(FileHandle handle) {
-    const auto it = open_.find(handle);
-    if (it == open_.end()) return;
-    const HANDLE h = it->second.handle;
-    open_.erase(it);
-    if (!::CloseHandle(h)) raiseLastError();
+    serialPorts_.erase(handle.value);
+    if (!::CloseHandle(systemHandleOf(handle))) raiseLastError();
 }
 
 }  // namespace tolmar::host

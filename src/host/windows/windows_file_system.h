@@ -1,42 +1,49 @@
 #pragma once
 
-// The host's files through the Win32 API.
+// The host's drives and files through the Win32 API. The drives are the real
+// drive letters, each with its own current directory; names are found by
+// the system itself, which ignores case and knows the short 8.3 aliases.
 
 #include <windows.h>
 
-#include <map>
+#include <set>
 
 #include "host/file_system.h"
 
 namespace tolmar::host {
 
+// How long a serial port may keep a read waiting before it counts as not
+// answering.
+inline constexpr DWORD serialPortTimeoutMs = 5000;
+
 class WindowsFileSystem final : public FileSystem {
 public:
     WindowsFileSystem() = default;
-    ~WindowsFileSystem() override;
     WindowsFileSystem(const WindowsFileSystem&) = delete;
     WindowsFileSystem& operator=(const WindowsFileSystem&) = delete;
 
-    std::string workingDirectory() override;
-    Resolution resolve(const std::vector<std::string>& components) override;
+    char currentDrive() override;
+    bool hasDrive(char drive) override;
+    std::vector<std::string> currentDirectory(char drive) override;
+    Resolution find(std::string_view fullPath) override;
     OpenedFile openRead(const std::string& hostPath) override;
     OpenedFile openWrite(const std::string& hostPath) override;
     void create(const std::string& hostPath) override;
+    // COM1 and COM2 are the system's ports of those names.
+    OpenedFile openSerialPort(int number) override;
     std::size_t read(FileHandle handle, std::uint8_t* buffer, std::size_t size) override;
     std::size_t write(FileHandle handle, const std::uint8_t* data, std::size_t size) override;
     void truncate(FileHandle handle) override;
     void close(FileHandle handle) override;
 
-private:
-    struct Open {
-        HANDLE handle;
-        bool serialPort;
-    };
-    OpenedFile adopt(HANDLE handle, bool serialPort);
-    Open& find(FileHandle handle);
+    // A handle of this backend is a handle of the system.
+    static FileHandle handleOf(HANDLE handle) { return FileHandle{reinterpret_cast<std::uintptr_t>(handle)}; }
+    static HANDLE systemHandleOf(FileHandle handle) { return reinterpret_cast<HANDLE>(handle.value); }
 
-    std::map<FileHandle, Open> open_;
-    FileHandle next_ = 3;
+private:
+    // Ports whose reads end by the timeout: a read that gets nothing is a
+    // port that did not answer, not the end of its data.
+    std::set<std::uintptr_t> serialPorts_;
 };
 
 }  // namespace tolmar::host
