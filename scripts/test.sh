@@ -26,7 +26,8 @@ scripts/build-windows.sh -DTOLMAR_TESTS=ON
 ctest --test-dir build-windows --output-on-failure -j"$jobs" | tee "$logs/ctest-windows"
 windows_seconds=$((SECONDS - windows_start))
 
-cmake -S . -B build -DTOLMAR_TESTS=ON -DTOLMAR_WINDOWS_EXE="$PWD/build-windows/tolmar.exe"
+cmake -S . -B build -DTOLMAR_TESTS=ON -DTOLMAR_WINDOWS_EXE="$PWD/build-windows/tolmar.exe" \
+  -DTOLMAR_WINDOWS_CONSOLE_TESTS="$PWD/build-windows/tests/tolmar_console_tests.exe"
 cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$jobs" -LE wine | tee "$logs/ctest"
 echo "== Windows end-to-end tests: tolmar.exe under Wine"
@@ -38,7 +39,7 @@ windows_seconds=$((windows_seconds + SECONDS - wine_start))
 # its own (also those of the tolmar processes that the end-to-end tests
 # start in a pseudo-terminal), and any such file fails the run.
 echo "== Unit and end-to-end tests with AddressSanitizer and UndefinedBehaviorSanitizer"
-cmake -S . -B build-asan -DTOLMAR_TESTS=ON -DTOLMAR_SANITIZE=ON -DTOLMAR_WINDOWS_EXE= >/dev/null
+cmake -S . -B build-asan -DTOLMAR_TESTS=ON -DTOLMAR_SANITIZE=ON -DTOLMAR_WINDOWS_EXE= -DTOLMAR_WINDOWS_CONSOLE_TESTS= >/dev/null
 cmake --build build-asan -j"$jobs" >/dev/null
 reports="$PWD/build-asan/sanitizer-reports"
 rm -rf "$reports"

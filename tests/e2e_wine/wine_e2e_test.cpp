@@ -152,6 +152,8 @@ TEST_F(WineRun, BannerEditingKeysAndClosingScreen) {
     EXPECT_EQ(readFile(directory_ / "OUTPUT.SCA"),
               ";NeueLayNr \r\nLayerCall( x NewNr )\r\nRefPoint( 7 x 0.5 E= 0.0 )\r\n");
     EXPECT_EQ(h.bells(), 0);
+    // The cursor shown again at the end (its size Wine does not pass on).
+    EXPECT_TRUE(h.cursorVisible());
 }
 
 TEST_F(WineRun, MissingSourceIsReportedAfterOneEmptyLineThenTheKeyPrompt) {
@@ -282,6 +284,17 @@ TEST_F(WineRun, ADeepFolderOfLongNamesEntersThePathInItsShortForm) {
     const Redirected run = runRedirected(windowsCommand(), deep, "scene.scm\r\n");
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(readFile(deep / "OUTPUT.SCA"), "RefPoint( 7 x 0.5 E= 0.0 )\r\n");
+}
+
+// The console backend's own tests need a real console; Wine makes one of
+// this terminal.
+TEST(WineConsole, TheConsoleBackendTestsPassInWinesConsole) {
+    PtyHarness h;
+    h.start(TOLMAR_WINE_RUN, {TOLMAR_WINDOWS_CONSOLE_TESTS});
+    const auto status = h.waitExit(120s);
+    h.pump(100ms);
+    EXPECT_EQ(exitCode(status), 0) << h.output();
+    EXPECT_NE(h.output().find("PASSED"), std::string::npos) << h.output();
 }
 
 }  // namespace

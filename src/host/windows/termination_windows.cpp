@@ -43,7 +43,9 @@ void updateWake() {
     }
 }
 
-BOOL WINAPI onCtrlEvent(DWORD event) {
+}  // namespace
+
+BOOL WINAPI handleCtrlEvent(DWORD event) {
     switch (event) {
         case CTRL_C_EVENT:
         case CTRL_BREAK_EVENT: {
@@ -73,8 +75,6 @@ BOOL WINAPI onCtrlEvent(DWORD event) {
     }
 }
 
-}  // namespace
-
 HANDLE ctrlEventWake() {
     createEvents();
     return wakeEvent;
@@ -98,14 +98,14 @@ void discardCtrlKeys() {
 void installCtrlHandler() {
     if (handlerInstalled) return;
     createEvents();
-    handlerInstalled = ::SetConsoleCtrlHandler(onCtrlEvent, TRUE) != FALSE;
+    handlerInstalled = ::SetConsoleCtrlHandler(handleCtrlEvent, TRUE) != FALSE;
 }
 
 void removeCtrlHandler() {
     if (!handlerInstalled) return;
     // Until the process ends, a closed window must still wait for the unwinding.
     if (pendingTermination.load() != 0) return;
-    ::SetConsoleCtrlHandler(onCtrlEvent, FALSE);
+    ::SetConsoleCtrlHandler(handleCtrlEvent, FALSE);
     handlerInstalled = false;
 }
 

@@ -26,4 +26,7 @@ void discardCtrlKeys();
 void installCtrlHandler();
 void removeCtrlHandler();
 
+// The handler itself, as the console calls it, on a thread of its own.
+BOOL WINAPI handleCtrlEvent(DWORD event);
+
 }  // namespace tolmar::host

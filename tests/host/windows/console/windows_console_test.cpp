@@ -1,0 +1,226 @@
+// The console backend against a real console: Wine's, in the pseudo-terminal
+// that the end-to-end tests under Wine run this program in. What the
+// terminal cannot show (cursor sizes, cell attributes, the input mode) is
+// read back through the console API.
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <string>
+#include <thread>
+
+#include "host/terminal_cp437.h"
+#include "host/termination.h"
+#include "host/windows/terminal_windows.h"
+#include "host/windows/termination_windows.h"
+#include "host/windows/windows_cursor.h"
+
+namespace tolmar::host {
+namespace {
+
+class WindowsConsole : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(::GetConsoleScreenBufferInfo(out_, &info_)) << "no console: run in a terminal";
+        ASSERT_TRUE(::GetConsoleMode(in_, &inputMode_));
+    }
+
+    // The cell at (row, column) of the console window, counted from 1.
+    CHAR_INFO cellAt(int row, int column) const {
+        CHAR_INFO cell{};
+        SMALL_RECT area{static_cast<SHORT>(info_.srWindow.Left + column - 1),
+                        static_cast<SHORT>(info_.srWindow.Top + row - 1),
+                        static_cast<SHORT>(info_.srWindow.Left + column - 1),
+                        static_cast<SHORT>(info_.srWindow.Top + row - 1)};
+        EXPECT_TRUE(::ReadConsoleOutputW(out_, &cell, {1, 1}, {0, 0}, &area));
+        return cell;
+    }
+    CONSOLE_CURSOR_INFO cursor() const {
+        CONSOLE_CURSOR_INFO shown{};
+        EXPECT_TRUE(::GetConsoleCursorInfo(out_, &shown));
+        return shown;
+    }
+    COORD cursorCell() const {
+        CONSOLE_SCREEN_BUFFER_INFO now{};
+        EXPECT_TRUE(::GetConsoleScreenBufferInfo(out_, &now));
+        return {static_cast<SHORT>(now.dwCursorPosition.X - now.srWindow.Left + 1),
+                static_cast<SHORT>(now.dwCursorPosition.Y - now.srWindow.Top + 1)};
+    }
+    static INPUT_RECORD keyRecord(WORD vk, wchar_t character, BOOL down, WORD repeat = 1, DWORD state = 0) {
+        INPUT_RECORD record{};
+        record.EventType = KEY_EVENT;
+        record.Event.KeyEvent.bKeyDown = down;
+        record.Event.KeyEvent.wRepeatCount = repeat;
+        record.Event.KeyEvent.wVirtualKeyCode = vk;
+        record.Event.KeyEvent.uChar.UnicodeChar = character;
+        record.Event.KeyEvent.dwControlKeyState = state;
+        return record;
+    }
+
+    HANDLE out_ = ::GetStdHandle(STD_OUTPUT_HANDLE);
+    HANDLE in_ = ::GetStdHandle(STD_INPUT_HANDLE);
+    CONSOLE_SCREEN_BUFFER_INFO info_{};
+    DWORD inputMode_ = 0;
+};
+
+TEST_F(WindowsConsole, CursorHiddenWhileWritingShownInTwoFormsAndTheStartFormGivenBack) {
+    const CONSOLE_CURSOR_INFO start{37, TRUE};
+    ASSERT_TRUE(::SetConsoleCursorInfo(out_, &start));
+    {
+        WindowsTerminal terminal(out_, in_, false);
+        EXPECT_FALSE(cursor().bVisible);
+        terminal.showCursor(3, 5, CursorShape::underline);
+        EXPECT_EQ(cursor().dwSize, overwriteCursorSize);
+        EXPECT_TRUE(cursor().bVisible);
+        EXPECT_EQ(cursorCell().X, 5);
+        EXPECT_EQ(cursorCell().Y, 3);
+        terminal.hideCursor();
+        EXPECT_FALSE(cursor().bVisible);
+        terminal.showCursor(4, 1, CursorShape::block);
+        EXPECT_EQ(cursor().dwSize, insertCursorSize);
+        EXPECT_TRUE(cursor().bVisible);
+        terminal.hideCursor();
+        terminal.restore(6, 2);
+        EXPECT_EQ(cursor().dwSize, 37u);
+        EXPECT_TRUE(cursor().bVisible);
+        EXPECT_EQ(cursorCell().X, 2);
+        EXPECT_EQ(cursorCell().Y, 6);
+        // A second restore, as the destructor makes, changes nothing.
+        terminal.showCursor(1, 1, CursorShape::block);
+        terminal.restore(1, 1);
+    }
+    EXPECT_EQ(cursor().dwSize, insertCursorSize) << "restore acted twice";
+    // A hidden start form comes back hidden.
+    const CONSOLE_CURSOR_INFO hidden{60, FALSE};
+    ASSERT_TRUE(::SetConsoleCursorInfo(out_, &hidden));
+    {
+        WindowsTerminal terminal(out_, in_, false);
+        terminal.showCursor(1, 1, CursorShape::underline);
+        terminal.restore(1, 1);
+    }
+    EXPECT_EQ(cursor().dwSize, 60u);
+    EXPECT_FALSE(cursor().bVisible);
+}
+
+TEST_F(WindowsConsole, InputModeTakenForTheRunAndGivenBack) {
+    ASSERT_TRUE(::SetConsoleMode(in_, ENABLE_PROCESSED_INPUT | ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT));
+    DWORD before = 0;
+    ::GetConsoleMode(in_, &before);
+    {
+        WindowsTerminal terminal(out_, in_, false);
+        DWORD during = 0;
+        ASSERT_TRUE(::GetConsoleMode(in_, &during));
+        // No line editing, no echo, and Ctrl-C a key rather than a signal.
+        EXPECT_EQ(during & (ENABLE_PROCESSED_INPUT | ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT), 0u);
+        terminal.restore(1, 1);
+    }
+    DWORD after = 0;
+    ASSERT_TRUE(::GetConsoleMode(in_, &after));
+    EXPECT_EQ(after, before);
+}
+
+TEST_F(WindowsConsole, GlyphsLightGreyOnBlackAndTheTextWindowScrollsWithoutTheLastRow) {
+    const int rows = info_.srWindow.Bottom - info_.srWindow.Top + 1;
+    ASSERT_GE(rows, 4);
+    ::SetConsoleTextAttribute(out_, FOREGROUND_GREEN | BACKGROUND_BLUE);
+    WindowsTerminal terminal(out_, in_, false);
+    EXPECT_EQ(terminal.size().rows, rows);
+    terminal.writeRow(2, 3, std::string("\x01\x84" "A\x00\xDB", 5));
+    const char32_t expected[] = {0x263A, 0x00E4, U'A', U' ', 0x2588};
+    for (int i = 0; i < 5; ++i) {
+        const CHAR_INFO cell = cellAt(2, 3 + i);
+        EXPECT_EQ(cell.Char.UnicodeChar, static_cast<WCHAR>(expected[i])) << i;
+        EXPECT_EQ(cell.Attributes, FOREGROUND_RED | FOREGROUND_GREEN | FOREGROUND_BLUE) << i;
+    }
+    for (int row = 1; row <= rows; ++row) terminal.writeRow(row, 1, std::string(1, static_cast<char>('a' + row % 26)));
+    terminal.scrollTextWindow();
+    EXPECT_EQ(cellAt(1, 1).Char.UnicodeChar, static_cast<WCHAR>('a' + 2 % 26));
+    EXPECT_EQ(cellAt(rows - 2, 1).Char.UnicodeChar, static_cast<WCHAR>('a' + (rows - 1) % 26));
+    EXPECT_EQ(cellAt(rows - 1, 1).Char.UnicodeChar, L' ');
+    EXPECT_EQ(cellAt(rows - 1, 1).Attributes, FOREGROUND_RED | FOREGROUND_GREEN | FOREGROUND_BLUE);
+    EXPECT_EQ(cellAt(rows, 1).Char.UnicodeChar, static_cast<WCHAR>('a' + rows % 26)) << "the last row scrolled";
+    terminal.restore(1, 1);
+    CONSOLE_SCREEN_BUFFER_INFO now{};
+    ::GetConsoleScreenBufferInfo(out_, &now);
+    EXPECT_EQ(now.wAttributes, FOREGROUND_GREEN | BACKGROUND_BLUE);
+}
+
+TEST_F(WindowsConsole, KeyRecordsRepeatsAndCtrlEventsAreReadAsKeys) {
+    WindowsTerminal terminal(out_, in_, false);
+    WindowsKeyboard keyboard(in_);
+    installCtrlHandler();
+    keyboard.discardKeys();
+    EXPECT_FALSE(keyboard.keyWaiting());
+    INPUT_RECORD focus{};
+    focus.EventType = FOCUS_EVENT;
+    const INPUT_RECORD records[] = {
+        keyRecord(VK_SHIFT, 0, TRUE),       keyRecord('A', L'A', TRUE, 1, SHIFT_PRESSED),
+        keyRecord('A', L'A', FALSE),        focus,
+        keyRecord(VK_LEFT, 0, TRUE, 1, ENHANCED_KEY),
+        keyRecord('X', L'x', TRUE, 3),      keyRecord(VK_F12, 0, TRUE),
+    };
+    DWORD written = 0;
+    ASSERT_TRUE(::WriteConsoleInputW(in_, records, static_cast<DWORD>(std::size(records)), &written));
+    EXPECT_TRUE(keyboard.keyWaiting());
+    const Key expected[] = {{KeyCode::character, 'A'}, {KeyCode::left, 0}, {KeyCode::character, 'x'},
+                            {KeyCode::character, 'x'}, {KeyCode::character, 'x'}, {KeyCode::function, 12}};
+    for (const Key& key : expected) {
+        const auto got = keyboard.readKey();
+        ASSERT_TRUE(got.has_value());
+        EXPECT_EQ(static_cast<int>(got->code), static_cast<int>(key.code));
+        EXPECT_EQ(got->byte, key.byte);
+    }
+    EXPECT_FALSE(keyboard.keyWaiting());
+
+    // Ctrl-Break always comes as a Ctrl event, on a thread of the console's;
+    // the wait for a key wakes for it.
+    std::thread console([] {
+        ::Sleep(200);
+        handleCtrlEvent(CTRL_BREAK_EVENT);
+    });
+    const auto brk = keyboard.readKey();
+    console.join();
+    ASSERT_TRUE(brk.has_value());
+    EXPECT_EQ(static_cast<int>(brk->code), static_cast<int>(KeyCode::ctrlBreak));
+    EXPECT_TRUE(handleCtrlEvent(CTRL_C_EVENT));
+    const auto ctrlC = keyboard.readKey();
+    ASSERT_TRUE(ctrlC.has_value());
+    EXPECT_EQ(static_cast<int>(ctrlC->code), static_cast<int>(KeyCode::control));
+    EXPECT_EQ(ctrlC->byte, 3);
+
+    // Keys waiting are discarded, those of Ctrl events too.
+    ASSERT_TRUE(::WriteConsoleInputW(in_, records, static_cast<DWORD>(std::size(records)), &written));
+    handleCtrlEvent(CTRL_BREAK_EVENT);
+    keyboard.discardKeys();
+    EXPECT_FALSE(keyboard.keyWaiting());
+    // Closing the window before the run defers termination leaves it to the
+    // system's own handling.
+    EXPECT_FALSE(handleCtrlEvent(CTRL_CLOSE_EVENT));
+    removeCtrlHandler();
+    terminal.restore(1, 1);
+}
+
+// Last in this file: once a termination is noted it stays for the process.
+TEST_F(WindowsConsole, ClosingTheWindowIsATerminationThatTheWaitForAKeyRaises) {
+    WindowsTerminal terminal(out_, in_, false);
+    WindowsKeyboard keyboard(in_);
+    keyboard.discardKeys();
+    deferTermination();
+    // The system's thread waits in the handler until the run has unwound,
+    // here until its time is up, since the test does not end the process.
+    std::thread console([] { EXPECT_FALSE(handleCtrlEvent(CTRL_CLOSE_EVENT)); });
+    int status = 0;
+    try {
+        keyboard.readKey();
+    } catch (const Termination& termination) {
+        status = termination.signal;
+    }
+    console.join();
+    EXPECT_EQ(static_cast<unsigned>(status), 0xC000013Au);
+    EXPECT_THROW(checkTermination(), Termination);
+    terminal.restore(1, 1);
+}
+
+}  // namespace
+}  // namespace tolmar::host
