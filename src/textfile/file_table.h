@@ -11,31 +11,24 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <optional>
 
 #include "common/run_error.h"
 #include "common/text_line.h"
+#include "textfile/open_file.h"
 
 namespace tolmar::host {
 class FileSystem;
+class Keyboard;
 struct OpenedFile;
 }
 
 namespace tolmar::textfile {
 
-// Source of the bytes of the keyboard device "KYBD:". The console supplies
-// it; the keys typed are not shown. readKeyByte returns std::nullopt when no
-// further byte can ever come (the keyboard's input has ended).
-class KeyboardDevice {
-public:
-    virtual ~KeyboardDevice() = default;
-    virtual std::optional<std::uint8_t> readKeyByte() = 0;
-};
-
 class FileTable {
 public:
-    // keyboard may be null; "KYBD:" then reads as at the end of its data.
-    explicit FileTable(host::FileSystem& fileSystem, KeyboardDevice* keyboard = nullptr);
+    // "KYBD:" reads keyboard, whose keys are not shown; keyboard may be
+    // null, and "KYBD:" then reads as at the end of its data.
+    explicit FileTable(host::FileSystem& fileSystem, host::Keyboard* keyboard = nullptr);
     ~FileTable();
     FileTable(const FileTable&) = delete;
     FileTable& operator=(const FileTable&) = delete;
@@ -58,24 +51,14 @@ public:
     // (implementation-defined private state follows)
 
 private:
-    struct Entry;  // one open file: defined in file_table.cpp
-    enum class Mode { reading, writing };
+    struct Entry;  // an open file and what the table knows of it: defined in file_table.cpp
 
     Entry& entryFor(int fileNumber, Site site);
-    Entry* readableDisk(int fileNumber) const;
-    void readLineGenerally(int fileNumber, TextLine& line);
-    static void reserveLine(TextLine& line, std::size_t size);
-    bool refill(Entry& entry, Site site);
-    bool peekByte(Entry& entry, std::uint8_t& byte, Site site);
-    void put(int fileNumber, Entry& entry, const std::uint8_t* data, std::size_t size);
-    void writeOut(int fileNumber, Entry& entry, Site site);
-    void refuseSameHostFile(const host::OpenedFile& opened, Mode mode, Site site);
-    void adopt(Entry& entry, const host::OpenedFile& opened, TextLine fullPath);
+    void refuseSameHostFile(const host::OpenedFile& opened, FileMode mode, Site site);
     void closeOne(int fileNumber);
-    void discard(int fileNumber);
 
     host::FileSystem& fileSystem_;
-    KeyboardDevice* keyboard_;
+    host::Keyboard* keyboard_;
     std::array<std::unique_ptr<Entry>, 256> entries_;
 };
 
