@@ -1,11 +1,17 @@
 // Arbitrary bytes from a terminal, decoded into keys by the key decoder,
-// drive the line editor of the prompt on a fake terminal. Standard output is
-// redirected, so at each Enter the whole typed line arrives there as one
-// write. Checked: the decoder always makes progress within its input; the
-// answer never holds more than 255 bytes; the cursor, at every wait, stands
-// on a position within the answer; only Interruption or RunError 62 (the
-// keys ran out) leave the prompt; the terminal shows what the screen model
-// holds.
+// go through applyEditKey, the line editor's edit function, and drive the
+// prompt on a fake terminal. Standard output is redirected, so at each Enter
+// the whole typed line arrives there as one write.
+//
+// Checked of every edit: the answer never holds more than 255 bytes, nor
+// the keys typed ahead more than 16; the position stays within the answer;
+// the bytes before the range an edit names to be written anew, and every
+// byte of an edit that names none, are as they were. Checked of the prompt:
+// the decoder always makes progress within its input; the cursor, at every
+// wait, stands on the position the edits give; the answer, the typed lines
+// and how the prompt ended are those of the edits; only Interruption or
+// RunError 62 (the keys ran out) leave the prompt; the terminal shows what
+// the screen model holds.
 //
 // The first input byte is a mask of the waits at which the typist keeps
 // typing (plain characters then gather into groups); the rest are the bytes
@@ -45,54 +51,56 @@ public:
     std::vector<std::string> chunks;
 };
 
-class TerminalBytes final : public host::Keyboard {
-public:
-    TerminalBytes(std::string_view bytes, std::uint8_t typingMask, const testing::FakeTerminal& terminal)
-        : bytes_(bytes), mask_(typingMask), terminal_(terminal) {}
-
-    std::optional<host::Key> readKey() override {
-        const std::optional<host::DecodedKey> next = peek();
-        if (!next) return std::nullopt;
-        const console::EditAction action = console::editKeyFor(next->key).action;
-        observeWait(action);
-        at_ += next->consumed;
-        ++keysRead_;
-        startOfAnswer_ = action == console::EditAction::enter;
-        return next->key;
-    }
-
-    // Only plain characters are typed ahead; every other key, and the first
-    // key of each answer, is met with the cursor shown.
-    bool keyWaiting() override {
-        const std::optional<host::DecodedKey> next = peek();
-        if (!next || startOfAnswer_) return false;
-        if (console::editKeyFor(next->key).action != console::EditAction::plain) return false;
-        return ((mask_ >> (keysRead_ % 8)) & 1) != 0;
-    }
-    void discardKeys() override { at_ = bytes_.size(); }
-    void pause() override {}
-
-    // The position shown at the last wait before the last Enter or Ctrl-C.
-    std::size_t lastPosition() const { return lastPosition_; }
-    long anchor() const { return anchor_; }
-
-private:
-    std::optional<host::DecodedKey> peek() const {
-        if (at_ >= bytes_.size()) return std::nullopt;
-        const std::string_view rest = bytes_.substr(at_);
+std::vector<host::Key> decodeAll(std::string_view bytes) {
+    std::vector<host::Key> keys;
+    std::size_t at = 0;
+    while (at < bytes.size()) {
+        const std::string_view rest = bytes.substr(at);
         std::optional<host::DecodedKey> decoded = host::decodeKey(rest, false);
         // No more bytes come within the short wait: the key is complete.
         if (!decoded) decoded = host::decodeKey(rest, true);
         FUZZ_CHECK(decoded.has_value());
         FUZZ_CHECK(decoded->consumed >= 1 && decoded->consumed <= rest.size());
-        return decoded;
+        keys.push_back(decoded->key);
+        at += decoded->consumed;
     }
+    return keys;
+}
 
-    void observeWait(console::EditAction action) {
+// When the typist goes on typing: only plain characters are typed ahead;
+// every other key, and the first key of each answer, is met with the cursor
+// shown.
+bool typedOn(const std::vector<host::Key>& keys, std::size_t index, bool startOfAnswer, std::uint8_t mask) {
+    if (index >= keys.size() || startOfAnswer) return false;
+    if (console::editKeyFor(keys[index]).action != console::EditAction::plain) return false;
+    return ((mask >> (index % 8)) & 1) != 0;
+}
+
+class TerminalKeys final : public host::Keyboard {
+public:
+    TerminalKeys(const std::vector<host::Key>& keys, std::uint8_t typingMask, const testing::FakeTerminal& terminal)
+        : keys_(keys), mask_(typingMask), terminal_(terminal) {}
+
+    std::optional<host::Key> readKey() override {
+        if (at_ >= keys_.size()) return std::nullopt;
+        const host::Key key = keys_[at_];
+        observeWait();
+        ++at_;
+        startOfAnswer_ = console::editKeyFor(key).action == console::EditAction::enter;
+        return key;
+    }
+    bool keyWaiting() override { return typedOn(keys_, at_, startOfAnswer_, mask_); }
+    void discardKeys() override { at_ = keys_.size(); }
+    void pause() override {}
+
+    // The position at each wait with the cursor shown.
+    const std::vector<std::size_t>& positionsShown() const { return positions_; }
+    long anchor() const { return anchor_; }
+
+private:
+    void observeWait() {
         const bool shown = terminal_.cursorVisible;
-        const bool mustShow = startOfAnswer_ || action != console::EditAction::plain ||
-                              ((mask_ >> (keysRead_ % 8)) & 1) == 0;
-        FUZZ_CHECK(shown == mustShow);
+        FUZZ_CHECK(shown == !typedOn(keys_, at_, startOfAnswer_, mask_));
         if (!shown) return;
         FUZZ_CHECK(terminal_.cursorRow >= 1 && terminal_.cursorRow < rows);
         FUZZ_CHECK(terminal_.cursorColumn >= 1 && terminal_.cursorColumn <= columns);
@@ -101,25 +109,85 @@ private:
         if (startOfAnswer_) anchor_ = cell;
         const long position = cell - anchor_;
         FUZZ_CHECK(position >= 0 && position <= static_cast<long>(console::maxAnswerLength));
-        lastPosition_ = static_cast<std::size_t>(position);
+        positions_.push_back(static_cast<std::size_t>(position));
     }
 
-    std::string_view bytes_;
+    const std::vector<host::Key>& keys_;
     std::size_t at_ = 0;
     std::uint8_t mask_;
     const testing::FakeTerminal& terminal_;
-    int keysRead_ = 0;
     bool startOfAnswer_ = true;
     long anchor_ = 0;
-    std::size_t lastPosition_ = 0;
+    std::vector<std::size_t> positions_;
 };
+
+// One edit keeps the line within its bounds and leaves alone every byte
+// that it does not ask to be written anew.
+void checkEdit(const console::AnswerLine& before, const console::AnswerLine& after, const console::Edit& edit) {
+    FUZZ_CHECK(after.bytes.size() <= console::maxAnswerLength);
+    FUZZ_CHECK(after.position <= after.bytes.size());
+    FUZZ_CHECK(after.typedAhead.size() <= console::maxTypedAhead);
+    if (edit.change) {
+        FUZZ_CHECK(edit.change->oldLength == before.bytes.size());
+        FUZZ_CHECK(edit.change->from <= before.bytes.size() && edit.change->from <= after.bytes.size());
+        FUZZ_CHECK(after.bytes.compare(0, edit.change->from, before.bytes, 0, edit.change->from) == 0);
+    } else {
+        FUZZ_CHECK(after.bytes == before.bytes);
+    }
+    if (edit.keyPending) FUZZ_CHECK(!before.typedAhead.empty() && after.typedAhead.empty());
+}
+
+// What the prompt gives, found by the edits alone, the keys typed ahead
+// entering where the typist stops as the prompt lets them.
+struct Expected {
+    std::vector<std::string> typedLines;
+    std::vector<std::size_t> positionsShown;
+    std::optional<TextLine> answer;
+    bool interrupted = false;
+};
+
+Expected editAll(const std::vector<host::Key>& keys, std::uint8_t mask) {
+    Expected expected;
+    console::AnswerLine line;
+    bool startOfAnswer = true;
+    for (std::size_t i = 0;; ++i) {
+        const bool typingOn = typedOn(keys, i, startOfAnswer, mask);
+        if (!line.typedAhead.empty() && !typingOn) {
+            const console::AnswerLine before = line;
+            checkEdit(before, line, console::enterTypedAhead(line));
+        }
+        if (i >= keys.size()) return expected;  // RunError 62
+        if (!typingOn) expected.positionsShown.push_back(line.position);
+        const console::EditKey key = console::editKeyFor(keys[i]);
+        console::Edit edit;
+        do {
+            const console::AnswerLine before = line;
+            edit = console::applyEditKey(line, key);
+            checkEdit(before, line, edit);
+        } while (edit.keyPending);
+        startOfAnswer = edit.done;
+        if (edit.interrupted) {
+            expected.interrupted = true;
+            return expected;
+        }
+        if (edit.done) {
+            expected.typedLines.push_back(line.bytes);
+            expected.answer = console::readAnswer(line.bytes);
+            if (expected.answer) return expected;
+            line = console::AnswerLine{};
+        }
+    }
+}
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
+    const std::vector<host::Key> keys = decodeAll(std::string_view(reinterpret_cast<const char*>(data + 1), size - 1));
+    const Expected expected = editAll(keys, data[0]);
+
     testing::FakeTerminal terminal(rows, columns);
-    TerminalBytes keyboard(std::string_view(reinterpret_cast<const char*>(data + 1), size - 1), data[0], terminal);
+    TerminalKeys keyboard(keys, data[0], terminal);
     ChunkStreams streams;
     console::Console console(&terminal, &keyboard, streams);
 
@@ -133,6 +201,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const RunError& error) {
         FUZZ_CHECK(error.number() == 62);
     }
+    FUZZ_CHECK(answer == expected.answer);
+    FUZZ_CHECK(interrupted == expected.interrupted);
+    FUZZ_CHECK(keyboard.positionsShown() == expected.positionsShown);
 
     // Each Enter wrote the typed line to standard output, then CR LF, just
     // after the prompt's "? " and any bells.
@@ -143,13 +214,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         while (j + 1 < streams.chunks.size() && streams.chunks[j + 1] != "\r\n") ++j;
         if (j + 1 < streams.chunks.size()) typedLines.push_back(streams.chunks[j]);
     }
+    FUZZ_CHECK(typedLines == expected.typedLines);
     for (const std::string& line : typedLines) FUZZ_CHECK(line.size() <= console::maxAnswerLength);
     if (answer) {
         FUZZ_CHECK(!typedLines.empty());
         FUZZ_CHECK(answer->size() <= console::maxAnswerLength);
         FUZZ_CHECK(console::readAnswer(typedLines.back()) == answer);
-        FUZZ_CHECK(keyboard.lastPosition() <= typedLines.back().size());
     }
+    const std::size_t lastPosition = keyboard.positionsShown().empty() ? 0 : keyboard.positionsShown().back();
+    if (answer) FUZZ_CHECK(lastPosition <= typedLines.back().size());
     if (interrupted) {
         // The answer was written out to its end before "*Unterbrochen*": the
         // cursor stands just after it.
@@ -157,7 +230,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const console::ConsoleState& state = console.state();
         const long cell = static_cast<long>(state.cursorRow - 1 + terminal.scrolls) * columns + (state.cursorColumn - 1);
         const long length = cell - keyboard.anchor();
-        FUZZ_CHECK(length >= static_cast<long>(keyboard.lastPosition()));
+        FUZZ_CHECK(length >= static_cast<long>(lastPosition));
         FUZZ_CHECK(length <= static_cast<long>(console::maxAnswerLength));
     }
 

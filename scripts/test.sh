@@ -2,9 +2,10 @@
 # Builds tolmar and runs every test: unit tests and the end-to-end tests in a
 # pseudo-terminal; the Windows build's unit tests under Wine and its
 # end-to-end tests (tolmar.exe under Wine in a pseudo-terminal and with its
-# streams redirected); then the same suite once more built with
-# AddressSanitizer and UndefinedBehaviorSanitizer; then a short run of every
-# fuzz target. Installs the Debian packages it needs when they are missing.
+# streams redirected); then the plain build with the test libraries hidden;
+# then the same suite once more built with AddressSanitizer and
+# UndefinedBehaviorSanitizer; then a short run of every fuzz target.
+# Installs the Debian packages it needs when they are missing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh cmake g++ make pkg-config libgtest-dev libvterm-dev clang libclang-rt-14-dev \
@@ -35,6 +36,26 @@ wine_start=$SECONDS
 ctest --test-dir build --output-on-failure -j"$jobs" -L wine | tee "$logs/ctest-wine"
 windows_seconds=$((windows_seconds + SECONDS - wine_start))
 
+# A user without GoogleTest and libvterm still gets tolmar from the plain
+# configure and build; the tests are left out with one line saying so.
+echo "== Plain build with GoogleTest and libvterm hidden"
+hidden=(env PKG_CONFIG_LIBDIR= PKG_CONFIG_PATH=)
+if "${hidden[@]}" pkg-config --exists vterm; then
+  echo "libvterm is still visible to pkg-config"; exit 1
+fi
+rm -rf build-plain
+"${hidden[@]}" cmake -S . -B build-plain -DCMAKE_DISABLE_FIND_PACKAGE_GTest=TRUE >"$logs/plain" 2>&1 \
+  || { cat "$logs/plain"; exit 1; }
+"${hidden[@]}" cmake --build build-plain -j"$jobs" >>"$logs/plain" 2>&1 || { cat "$logs/plain"; exit 1; }
+left_out=$(grep -ci 'tests left out' "$logs/plain" || true)
+version=$(build-plain/tolmar --version)
+if [ "$left_out" -ne 1 ] || [ -e build-plain/tests ] || [[ "$version" != "tolmar "[0-9]* ]]; then
+  cat "$logs/plain"
+  echo "plain build: $left_out line(s) on the tests left out, version '$version'"; exit 1
+fi
+grep -i 'tests left out' "$logs/plain"
+echo "plain build: build-plain/tolmar, $version"
+
 # The whole suite again under the sanitizers. Every report goes to a file of
 # its own (also those of the tolmar processes that the end-to-end tests
 # start in a pseudo-terminal), and any such file fails the run.
@@ -62,5 +83,6 @@ echo "== Summary"
 echo "windows unit tests under Wine: $(grep 'tests passed' "$logs/ctest-windows")"
 echo "windows end-to-end under Wine: $(grep 'tests passed' "$logs/ctest-wine")"
 echo "windows part: ${windows_seconds} s (cross build, Wine prefix, both runs)"
+echo "plain build without the test libraries: $version, tests left out"
 echo "sanitizers: $(grep 'tests passed' "$logs/ctest-asan"), no report"
 grep 'tests passed' "$logs/ctest"

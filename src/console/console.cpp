@@ -135,132 +135,47 @@ TextLine Console::typeAnswer() {
     line.typedAhead.reserve(maxTypedAhead);
     AnswerDisplay display(screen_);
 
-    const auto enterTyped = [&] {
-        if (line.typedAhead.empty()) return;
-        Change change;
-        if (enterGroup(line, line.typedAhead, change)) {
-            if (shown) display.redisplay(line, change.from, change.oldLength);
-        } else {
-            bell();
-        }
-        line.typedAhead.clear();
-    };
-    const auto enterSpaces = [&](std::size_t count) {
-        line.typedAhead.assign(count, ' ');
-        enterTyped();
-    };
-    const auto changed = [&](std::size_t from, std::size_t oldLength) {
-        if (shown) display.redisplay(line, from, oldLength);
-    };
-    const auto moved = [&] {
-        if (shown) display.placeCursor(line);
+    const auto draw = [&](const Edit& edit) {
+        if (shown && edit.change) display.redisplay(line, edit.change->from, edit.change->oldLength);
+        if (shown && edit.moved) display.placeCursor(line);
+        if (edit.bell) bell();
+        if (shown && edit.keyBar) screen_.setKeyBar(!state_.keyBarShown);
     };
 
     for (;;) {
-        if (!line.typedAhead.empty() && !keyWaiting()) enterTyped();
+        if (!line.typedAhead.empty() && !keyWaiting()) draw(enterTypedAhead(line));
         const EditKey key = nextKey(shown, line.insertMode ? CursorForm::insert : CursorForm::overwrite);
-        if (key.action == EditAction::plain) {
-            if (line.typedAhead.size() == maxTypedAhead) enterTyped();
-            line.typedAhead.push_back(static_cast<char>(key.byte));
-            continue;
+        Edit edit = applyEditKey(line, key);
+        draw(edit);
+        if (edit.keyPending) {
+            edit = applyEditKey(line, key);
+            draw(edit);
         }
-        enterTyped();
-        if (switchesInsertOff(key.action)) line.insertMode = false;
-        const std::size_t length = line.bytes.size();
-        switch (key.action) {
-            case EditAction::enter: {
-                if (shown) {
-                    const int row = state_.cursorRow;
-                    const int column = state_.cursorColumn;
-                    const long scrolls = screen_.scrollCount();
-                    display.rewriteToEnd(line);
-                    screen_.setCursor(row - static_cast<int>(screen_.scrollCount() - scrolls), column);
-                }
-                if (state_.outputIsConsole) {
-                    screen_.lineEnd();
-                } else {
-                    if (shown) screen_.lineEnd();
-                    if (terminal_ != nullptr) terminal_->flush();
-                    // Standard output gets the whole line as it was typed.
-                    streams_.writeOutput(line.bytes);
-                    streams_.writeOutput("\r\n");
-                    outputColumn_ = 1;
-                }
-                return line.bytes;
+        if (edit.done) {
+            if (shown) {
+                const int row = state_.cursorRow;
+                const int column = state_.cursorColumn;
+                const long scrolls = screen_.scrollCount();
+                display.rewriteToEnd(line);
+                screen_.setCursor(row - static_cast<int>(screen_.scrollCount() - scrolls), column);
             }
-            case EditAction::interrupt:
-                if (shown) display.rewriteToEnd(line);
-                if (keyboard_ != nullptr) keyboard_->discardKeys();
-                writeOutput(interruptedText);
-                throw Interruption{};
-            case EditAction::backspace:
-                if (line.position > 0) {
-                    line.bytes.erase(--line.position, 1);
-                    changed(line.position, length);
-                } else if (length > 0) {
-                    line.bytes.erase(0, 1);
-                    changed(0, length);
-                }
-                break;
-            case EditAction::del:
-                if (line.position < length) {
-                    line.bytes.erase(line.position, 1);
-                    changed(line.position, length);
-                }
-                break;
-            case EditAction::tab:
-                enterSpaces(8 - line.position % 8);
-                break;
-            case EditAction::toggleInsert:
-                line.insertMode = !line.insertMode;
-                break;
-            case EditAction::left:
-                if (line.position > 0) --line.position;
-                moved();
-                break;
-            case EditAction::right:
-                if (line.position < length) {
-                    ++line.position;
-                    moved();
-                } else {
-                    enterSpaces(1);
-                }
-                break;
-            case EditAction::home:
-                line.position = 0;
-                moved();
-                break;
-            case EditAction::end:
-                line.position = length;
-                moved();
-                break;
-            case EditAction::wordLeft:
-                line.position = wordLeft(line.bytes, line.position);
-                moved();
-                break;
-            case EditAction::wordRight:
-                line.position = wordRight(line.bytes, line.position);
-                moved();
-                break;
-            case EditAction::cutToEnd:
-                line.bytes.resize(line.position);
-                changed(line.position, length);
-                break;
-            case EditAction::clearAnswer:
-                line.bytes.clear();
-                line.position = 0;
-                changed(0, length);
-                break;
-            case EditAction::keyBar:
-                if (shown) screen_.setKeyBar(!state_.keyBarShown);
-                break;
-            case EditAction::bell:
-                bell();
-                break;
-            case EditAction::nothing:
-            case EditAction::silent:
-            case EditAction::plain:
-                break;
+            if (state_.outputIsConsole) {
+                screen_.lineEnd();
+            } else {
+                if (shown) screen_.lineEnd();
+                if (terminal_ != nullptr) terminal_->flush();
+                // Standard output gets the whole line as it was typed.
+                streams_.writeOutput(line.bytes);
+                streams_.writeOutput("\r\n");
+                outputColumn_ = 1;
+            }
+            return line.bytes;
+        }
+        if (edit.interrupted) {
+            if (shown) display.rewriteToEnd(line);
+            if (keyboard_ != nullptr) keyboard_->discardKeys();
+            writeOutput(interruptedText);
+            throw Interruption{};
         }
     }
 }

@@ -1,11 +1,49 @@
 #include "console/line_editor.h"
 
+#include <algorithm>
+
 namespace tolmar::console {
 namespace {
 
 bool isWordByte(char c) {
     const auto b = static_cast<std::uint8_t>(c);
     return (b >= '0' && b <= '9') || (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z');
+}
+
+std::size_t wordRight(const TextLine& bytes, std::size_t position) {
+    while (position < bytes.size() && isWordByte(bytes[position])) ++position;
+    while (position < bytes.size() && !isWordByte(bytes[position])) ++position;
+    return position;
+}
+
+std::size_t wordLeft(const TextLine& bytes, std::size_t position) {
+    while (position > 0 && !isWordByte(bytes[position - 1])) --position;
+    while (position > 0 && isWordByte(bytes[position - 1])) --position;
+    return position;
+}
+
+// The "Insert mode" column of the key table.
+enum class InsertRule : std::uint8_t { unchanged, off, over };
+
+InsertRule insertRule(EditAction action) {
+    switch (action) {
+        case EditAction::enter: case EditAction::left: case EditAction::right: case EditAction::home:
+        case EditAction::end: case EditAction::wordLeft: case EditAction::wordRight:
+        case EditAction::cutToEnd: case EditAction::clearAnswer: case EditAction::nothing:
+            return InsertRule::off;
+        case EditAction::toggleInsert:
+            return InsertRule::over;
+        case EditAction::plain: case EditAction::backspace: case EditAction::del: case EditAction::tab:
+        case EditAction::keyBar: case EditAction::interrupt: case EditAction::silent: case EditAction::bell:
+            return InsertRule::unchanged;
+    }
+    return InsertRule::unchanged;
+}
+
+// Spaces enter as plain characters do, as one group.
+Edit enterSpaces(AnswerLine& line, std::size_t count) {
+    line.typedAhead.assign(count, ' ');
+    return enterTypedAhead(line);
 }
 
 }  // namespace
@@ -54,42 +92,122 @@ EditKey editKeyFor(const host::Key& key) {
     }
 }
 
-bool switchesInsertOff(EditAction action) {
-    switch (action) {
-        case EditAction::enter: case EditAction::left: case EditAction::right: case EditAction::home:
-        case EditAction::end: case EditAction::wordLeft: case EditAction::wordRight:
-        case EditAction::cutToEnd: case EditAction::clearAnswer: case EditAction::nothing:
-            return true;
-        default:
-            return false;
-    }
-}
-
-bool enterGroup(AnswerLine& line, std::string_view group, Change& change) {
+Edit enterTypedAhead(AnswerLine& line) {
+    Edit edit;
+    if (line.typedAhead.empty()) return edit;
+    const std::string_view group = line.typedAhead;
     const std::size_t length = line.bytes.size();
     const std::size_t newLength =
         line.insertMode ? length + group.size() : std::max(length, line.position + group.size());
-    if (newLength > maxAnswerLength) return false;
-    change = Change{line.position, length};
-    if (line.insertMode) {
-        line.bytes.insert(line.position, group);
+    if (newLength > maxAnswerLength) {
+        edit.bell = true;
     } else {
-        line.bytes.replace(line.position, std::min(group.size(), length - line.position), group);
+        edit.change = Change{line.position, length};
+        if (line.insertMode) {
+            line.bytes.insert(line.position, group);
+        } else {
+            line.bytes.replace(line.position, std::min(group.size(), length - line.position), group);
+        }
+        line.position += group.size();
     }
-    line.position += group.size();
-    return true;
+    line.typedAhead.clear();
+    return edit;
 }
 
-std::size_t wordRight(const TextLine& bytes, std::size_t position) {
-    while (position < bytes.size() && isWordByte(bytes[position])) ++position;
-    while (position < bytes.size() && !isWordByte(bytes[position])) ++position;
-    return position;
-}
-
-std::size_t wordLeft(const TextLine& bytes, std::size_t position) {
-    while (position > 0 && !isWordByte(bytes[position - 1])) --position;
-    while (position > 0 && isWordByte(bytes[position - 1])) --position;
-    return position;
+Edit applyEditKey(AnswerLine& line, EditKey key) {
+    if (key.action == EditAction::plain) {
+        Edit edit;
+        if (line.typedAhead.size() >= maxTypedAhead) edit = enterTypedAhead(line);
+        line.typedAhead.push_back(static_cast<char>(key.byte));
+        return edit;
+    }
+    if (!line.typedAhead.empty()) {
+        Edit edit = enterTypedAhead(line);
+        edit.keyPending = true;
+        return edit;
+    }
+    Edit edit;
+    switch (insertRule(key.action)) {
+        case InsertRule::off: line.insertMode = false; break;
+        case InsertRule::over: line.insertMode = !line.insertMode; break;
+        case InsertRule::unchanged: break;
+    }
+    const std::size_t length = line.bytes.size();
+    switch (key.action) {
+        case EditAction::enter:
+            edit.done = true;
+            break;
+        case EditAction::interrupt:
+            edit.interrupted = true;
+            break;
+        case EditAction::backspace:
+            if (line.position > 0) {
+                line.bytes.erase(--line.position, 1);
+                edit.change = Change{line.position, length};
+            } else if (length > 0) {
+                line.bytes.erase(0, 1);
+                edit.change = Change{0, length};
+            }
+            break;
+        case EditAction::del:
+            if (line.position < length) {
+                line.bytes.erase(line.position, 1);
+                edit.change = Change{line.position, length};
+            }
+            break;
+        case EditAction::tab:
+            edit = enterSpaces(line, 8 - line.position % 8);
+            break;
+        case EditAction::left:
+            if (line.position > 0) --line.position;
+            edit.moved = true;
+            break;
+        case EditAction::right:
+            if (line.position < length) {
+                ++line.position;
+                edit.moved = true;
+            } else {
+                edit = enterSpaces(line, 1);
+            }
+            break;
+        case EditAction::home:
+            line.position = 0;
+            edit.moved = true;
+            break;
+        case EditAction::end:
+            line.position = length;
+            edit.moved = true;
+            break;
+        case EditAction::wordLeft:
+            line.position = wordLeft(line.bytes, line.position);
+            edit.moved = true;
+            break;
+        case EditAction::wordRight:
+            line.position = wordRight(line.bytes, line.position);
+            edit.moved = true;
+            break;
+        case EditAction::cutToEnd:
+            line.bytes.resize(line.position);
+            edit.change = Change{line.position, length};
+            break;
+        case EditAction::clearAnswer:
+            line.bytes.clear();
+            line.position = 0;
+            edit.change = Change{0, length};
+            break;
+        case EditAction::keyBar:
+            edit.keyBar = true;
+            break;
+        case EditAction::bell:
+            edit.bell = true;
+            break;
+        case EditAction::toggleInsert:
+        case EditAction::nothing:
+        case EditAction::silent:
+        case EditAction::plain:
+            break;
+    }
+    return edit;
 }
 
 AnswerDisplay::AnswerDisplay(Screen& screen) : screen_(screen), scrolls_(screen.scrollCount()) {

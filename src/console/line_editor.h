@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -57,20 +58,39 @@ struct EditKey {
 EditKey editKeyForByte(std::uint8_t byte);
 EditKey editKeyFor(const host::Key& key);
 
-// Keys that leave insert mode off before they act.
-bool switchesInsertOff(EditAction action);
-
+// A range of the answer to write anew: the bytes from `from` to the end,
+// then blanks over what the answer covered before, up to oldLength; the
+// cursor then goes to the position's cell.
 struct Change {
-    std::size_t from = 0;       // first position that changed
-    std::size_t oldLength = 0;  // length before the change
+    std::size_t from = 0;
+    std::size_t oldLength = 0;
+    friend bool operator==(const Change&, const Change&) = default;
 };
 
-// Enters a group of plain characters at the position. Returns false, with
-// the line unchanged, where the answer would pass 255 bytes.
-bool enterGroup(AnswerLine& line, std::string_view group, Change& change);
+// What one edit asks of the screen and of the dialogue, drawn against the
+// line as it stands after the edit.
+struct Edit {
+    std::optional<Change> change;
+    bool moved = false;  // the cursor goes to the position's cell
+    bool bell = false;
+    bool keyBar = false;  // switch the key bar
+    bool done = false;    // Enter: the whole line is the answer
+    bool interrupted = false;
+    // The keys typed ahead entered first and the key has not acted yet:
+    // apply it once more.
+    bool keyPending = false;
+    friend bool operator==(const Edit&, const Edit&) = default;
+};
 
-std::size_t wordRight(const TextLine& bytes, std::size_t position);
-std::size_t wordLeft(const TextLine& bytes, std::size_t position);
+// Enters the keys typed ahead as one group at the position; the bell, with
+// the line unchanged, where the answer would pass 255 bytes.
+Edit enterTypedAhead(AnswerLine& line);
+
+// Applies one key of the key table to the answer line. A plain character
+// joins the keys typed ahead (a full group enters first). Any other key
+// lets waiting keys typed ahead enter first, as an edit of their own with
+// keyPending set; then it sets insert mode as the table says and acts.
+Edit applyEditKey(AnswerLine& line, EditKey key);
 
 // Where the answer stands on the screen: the cell of position 0, moved up
 // with every scroll of the text window.

@@ -16,6 +16,7 @@
 
 #include "e2e/pty_harness.h"
 #include "e2e/screen_texts.h"
+#include "failure/command_line.h"
 #include "host/terminal_cp437.h"
 
 namespace tolmar::e2e {
@@ -309,6 +310,56 @@ TEST_F(WholeRun, EveryByteOfAnAnswerIsShownAsItsGlyph) {
     EXPECT_EQ(h.bells(), 0);
     h.sendKeys("\x03");
     EXPECT_EQ(exitCode(pressKeyAtPrompt(23)), 0);
+}
+
+// The terminal turns each LF into CR LF; nothing else may reach it.
+std::string asOnTheTerminal(std::string_view text) {
+    std::string shown;
+    for (const char c : text) {
+        if (c == '\n') shown += '\r';
+        shown += c;
+    }
+    return shown;
+}
+
+TEST_F(WholeRun, HelpAndVersionPrintTheirTextAndLeaveTerminalAndFolderAlone) {
+    const struct {
+        const char* argument;
+        std::string text;
+    } cases[] = {
+        {"--help", std::string(failure::helpText())},
+        {"--version", failure::versionText()},
+    };
+    for (const auto& c : cases) {
+        PtyHarness run;
+        run.start(TOLMAR_BINARY, {"scene.scm", c.argument, "-x"}, directory_.string());
+        EXPECT_EQ(exitCode(run.waitExit()), 0) << c.argument;
+        run.pump(100ms);
+        // No escape sequence, no mode change: the text alone.
+        EXPECT_EQ(run.output(), asOnTheTerminal(c.text)) << c.argument;
+        EXPECT_TRUE(run.modesRestored()) << c.argument;
+        EXPECT_TRUE(fs::is_empty(directory_)) << c.argument;
+    }
+}
+
+TEST_F(WholeRun, HelpThatCannotBeWrittenIsAFailure) {
+    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+    for (const char* argument : {"--help", "--version"}) {
+        PtyHarness run;
+        run.start("/bin/sh", {"-c", std::string("exec >/dev/full ") + TOLMAR_BINARY + " " + argument},
+                  directory_.string());
+        EXPECT_EQ(exitCode(run.waitExit()), 255) << argument;
+        EXPECT_TRUE(fs::is_empty(directory_)) << argument;
+    }
+}
+
+TEST_F(WholeRun, OtherArgumentsAreIgnored) {
+    put("SCENE.SCM", "LayerCall( x 8 )\r\n");
+    h.start(TOLMAR_BINARY, {"-h", "--", "OTHER.SCM"}, directory_.string());
+    answer("scene.scm\r");
+    ASSERT_TRUE(h.waitForText(7, "FERTIG!")) << screen();
+    EXPECT_EQ(exitCode(h.waitExit()), 0);
+    EXPECT_EQ(get("OUTPUT.SCA"), ";NeueLayNr \r\nLayerCall( x NewNr )\r\n");
 }
 
 }  // namespace
