@@ -4,15 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <random>
-#include <sstream>
 #include <string>
 
 #include "common/run_error.h"
 #include "host/posix/posix_file_system.h"
 #include "support/raised.h"
+#include "support/scratch_folder.h"
 #include "textfile/file_table.h"
 
 namespace tolmar::textfile {
@@ -24,28 +22,8 @@ using testing::raised;
 
 class DiskFiles : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::random_device random;
-        // A valid 8.3 name, so that tests can type the directory's full path.
-        directory_ = fs::temp_directory_path() / ("TLM" + std::to_string(10000 + random() % 90000));
-        fs::create_directory(directory_);
-        previous_ = fs::current_path();
-        fs::current_path(directory_);
-    }
-    void TearDown() override {
-        fs::current_path(previous_);
-        fs::remove_all(directory_);
-    }
-
-    static void put(const std::string& name, const std::string& content) {
-        std::ofstream(name, std::ios::binary) << content;
-    }
-    static std::string get(const std::string& name) {
-        std::ifstream in(name, std::ios::binary);
-        std::ostringstream out;
-        out << in.rdbuf();
-        return out.str();
-    }
+    static void put(const std::string& name, const std::string& content) { testing::putFile(name, content); }
+    static std::string get(const std::string& name) { return testing::fileContent(name); }
     // The working directory as the program names it: C: and upper case.
     std::string dosDirectory() const {
         std::string path = "C:";
@@ -55,9 +33,10 @@ protected:
         return path;
     }
 
+    // A valid 8.3 name, so that tests can type the directory's full path.
+    testing::ScratchFolder folder_{"TLM"};
+    const fs::path& directory_ = folder_.path();
     host::PosixFileSystem host_;
-    fs::path directory_;
-    fs::path previous_;
 };
 
 TEST_F(DiskFiles, WorkingDirectoryIsNotMistakenForAFolderThatDiffersInCase) {

@@ -8,13 +8,11 @@
 #include <windows.h>
 
 #include <filesystem>
-#include <fstream>
-#include <random>
-#include <sstream>
 #include <string>
 
 #include "host/windows/windows_file_system.h"
 #include "support/raised.h"
+#include "support/scratch_folder.h"
 #include "textfile/file_table.h"
 
 namespace tolmar::textfile {
@@ -26,30 +24,12 @@ using testing::raised;
 
 class WindowsDiskFiles : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::random_device random;
-        directory_ = fs::temp_directory_path() / ("TLW" + std::to_string(10000 + random() % 90000));
-        fs::create_directory(directory_);
-        previous_ = fs::current_path();
-        fs::current_path(directory_);
-    }
     void TearDown() override {
         for (HANDLE handle : held_) ::CloseHandle(handle);
-        fs::current_path(previous_);
-        std::error_code ignored;
-        fs::permissions(directory_ / "OUTPUT.SCA", fs::perms::owner_write, fs::perm_options::add, ignored);
-        fs::remove_all(directory_, ignored);
     }
 
-    static void put(const std::string& name, const std::string& content) {
-        std::ofstream(name, std::ios::binary) << content;
-    }
-    static std::string get(const std::string& name) {
-        std::ifstream in(name, std::ios::binary);
-        std::ostringstream out;
-        out << in.rdbuf();
-        return out.str();
-    }
+    static void put(const std::string& name, const std::string& content) { testing::putFile(name, content); }
+    static std::string get(const std::string& name) { return testing::fileContent(name); }
     // Another holder of the file, with the access and sharing given.
     HANDLE hold(const std::wstring& name, DWORD access, DWORD share) {
         HANDLE handle = ::CreateFileW(name.c_str(), access, share, nullptr, OPEN_EXISTING, 0, nullptr);
@@ -58,9 +38,9 @@ protected:
         return handle;
     }
 
+    testing::ScratchFolder folder_{"TLW"};
+    const fs::path& directory_ = folder_.path();
     host::WindowsFileSystem host_;
-    fs::path directory_;
-    fs::path previous_;
     std::vector<HANDLE> held_;
 };
 
@@ -165,7 +145,7 @@ TEST_F(WindowsDiskFiles, EachDriveHasItsOwnCurrentDirectory) {
     // current one in the variable "=D:", as a command prompt sets it.
     const fs::path other = directory_ / "OTHER";
     fs::create_directory(other);
-    std::ofstream(other / "THERE.SCM", std::ios::binary) << "X\r\n";
+    put((other / "THERE.SCM").string(), "X\r\n");
     const char current = host_.currentDrive();
     const char drive = current == 'Z' ? 'C' : 'Z';
     ASSERT_TRUE(host_.hasDrive(drive));
