@@ -166,11 +166,40 @@ TEST_F(WineRun, MissingSourceIsReportedAfterOneEmptyLineThenTheKeyPrompt) {
     EXPECT_EQ(h.rowBytes(21), report.substr(0, 80));
     EXPECT_EQ(h.rowBytes(22), padded(report.substr(80)));
     EXPECT_EQ(h.rowBytes(23), padded(""));
-    EXPECT_EQ(exitCode(pressKeyAtKeyPrompt(24)), 255) << screen();
+    // Ctrl-C is a key like any other here: it ends the wait, and the run
+    // ends with the status of its failure.
+    std::optional<int> status;
+    for (int i = 0; i < 50 && !status; ++i) {
+        h.sendKeys("\x03");
+        status = h.waitExit(200ms);
+    }
+    EXPECT_EQ(exitCode(status), 255) << screen();
     // The line end after the key prompt scrolls the text window by one row.
     h.pump(100ms);
     EXPECT_EQ(h.rowBytes(23), padded(keyPrompt)) << screen();
     EXPECT_FALSE(fs::exists(directory_ / "OUTPUT.SCA"));
+}
+
+// With standard output redirected the console is still there as CONOUT$ and
+// CONIN$: it is cleared and shows the answer while it is typed; banner,
+// prompt, answer and report go to the file; no key prompt.
+TEST_F(WineRun, RedirectedOutputTakesTheReportWhileTheConsoleShowsTheDialogue) {
+    h.start("/bin/sh", {"-c", std::string("exec \"$0\" \"$1\" >report.txt"), TOLMAR_WINE_RUN, TOLMAR_WINDOWS_EXE},
+            directory_.string());
+    ASSERT_TRUE(h.waitFor([&] { return h.cursorVisible() && h.output().find("\x1b[?25h") != std::string::npos; }, 30s));
+    ASSERT_TRUE(h.waitFor([&] { return (h.currentModes().c_lflag & (ECHO | ICANON)) == 0; }, 10s));
+    h.sendKeys("nix.scm");
+    EXPECT_TRUE(h.waitFor([&] { return h.rowBytes(1) == padded("nix.scm"); })) << screen();
+    h.sendKeys("\r");
+    EXPECT_EQ(exitCode(h.waitExit(30s)), 255) << screen();
+    const std::string written = readFile(directory_ / "report.txt");
+    const std::string expected = "\r\nDatei nicht gefunden" + reportTail + "0000:0120\r\n";
+    ASSERT_GE(written.size(), expected.size()) << written;
+    EXPECT_EQ(written.substr(written.size() - expected.size()), expected);
+    EXPECT_NE(written.find("Datei ? nix.scm\r\n"), std::string::npos) << written;
+    EXPECT_EQ(written.find("Beliebige"), std::string::npos);
+    EXPECT_EQ(written.substr(0, 4), "\r\n\r\n");
+    EXPECT_NE(written.find(std::string(banner[2]) + "\r\n"), std::string::npos) << written;
 }
 
 TEST_F(WineRun, CtrlCAtThePromptEndsTheRun) {
