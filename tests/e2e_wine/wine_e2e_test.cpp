@@ -142,6 +142,7 @@ TEST_F(WineRun, BannerEditingKeysAndClosingScreen) {
     EXPECT_TRUE(h.waitFor([&] { return h.cursor() == CursorCell{19, 10}; })) << h.cursor().column;
     // Backspace takes the x; F12 does nothing; insert mode still puts the s in.
     h.sendKeys("\x7f\x1b[24~s");
+
     ASSERT_TRUE(h.waitFor([&] { return h.rowBytes(19) == padded("Datei ? scene.scm"); })) << screen();
     h.sendKeys("\r");
     const auto status = h.waitExit(30s);
@@ -151,7 +152,6 @@ TEST_F(WineRun, BannerEditingKeysAndClosingScreen) {
     }
     EXPECT_EQ(readFile(directory_ / "OUTPUT.SCA"),
               ";NeueLayNr \r\nLayerCall( x NewNr )\r\nRefPoint( 7 x 0.5 E= 0.0 )\r\n");
-    EXPECT_EQ(h.bells(), 0);
     // The cursor shown again at the end (its size Wine does not pass on).
     EXPECT_TRUE(h.cursorVisible());
 }

@@ -5,9 +5,11 @@
 // ever taken as a control and the console's code page does not matter. The
 // text window (rows 1 to rows - 1 of the console window) scrolls with
 // ScrollConsoleScreenBufferW, clipped so that the last row stays. The cursor
-// is hidden while writing; its two forms are cursor sizes. The cursor, the
-// text attributes and the input mode the console had at start are given back
-// at the end as they were.
+// is hidden while writing; its two forms are cursor sizes. The one text
+// written as text is the bell, BEL (0x07), with processed output on so that
+// the console sounds it. The cursor, the text attributes and the input and
+// output modes the console had at start are given back at the end as they
+// were.
 
 #include "host/windows/terminal_windows.h"
 
@@ -70,6 +72,10 @@ WindowsTerminal::WindowsTerminal(HANDLE output, HANDLE input, bool ownsHandles)
     }
     if (!::GetConsoleCursorInfo(output_, &startCursor_)) startCursor_ = {25, TRUE};
     ::SetConsoleTextAttribute(output_, lightGreyOnBlack);
+    // The bell is a BEL the console sounds, not a glyph it shows.
+    if (::GetConsoleMode(output_, &startOutputMode_)) {
+        outputModeTaken_ = ::SetConsoleMode(output_, startOutputMode_ | ENABLE_PROCESSED_OUTPUT) != FALSE;
+    }
     if (input_ != nullptr && ::GetConsoleMode(input_, &startInputMode_)) {
         inputModeTaken_ = ::SetConsoleMode(input_, rawInputMode) != FALSE;
     }
@@ -145,6 +151,7 @@ void WindowsTerminal::restore(int row, int column) {
                                cell(std::clamp(row, 1, size_.rows), std::clamp(column, 1, size_.columns)));
     ::SetConsoleCursorInfo(output_, &startCursor_);
     ::SetConsoleTextAttribute(output_, startAttributes_);
+    if (outputModeTaken_) ::SetConsoleMode(output_, startOutputMode_);
     if (inputModeTaken_) ::SetConsoleMode(input_, startInputMode_);
 }
 

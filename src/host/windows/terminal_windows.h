@@ -43,6 +43,8 @@ private:
     SHORT top_ = 0;
     CONSOLE_CURSOR_INFO startCursor_{};
     WORD startAttributes_ = 0;
+    DWORD startOutputMode_ = 0;
+    bool outputModeTaken_ = false;
     DWORD startInputMode_ = 0;
     bool inputModeTaken_ = false;
     bool active_ = true;

@@ -11,6 +11,20 @@ constexpr DWORD altKeys = LEFT_ALT_PRESSED | RIGHT_ALT_PRESSED;
 
 Key named(KeyCode code) { return Key{code, 0}; }
 
+// A key of the numeric keypad, with NumLock on (the digits) or off (the
+// navigation keys, which then come without the enhanced-key flag).
+bool keypadKey(WORD vk, DWORD state) {
+    if (vk >= VK_NUMPAD0 && vk <= VK_NUMPAD9) return true;
+    if ((state & ENHANCED_KEY) != 0) return false;
+    switch (vk) {
+        case VK_INSERT: case VK_END: case VK_DOWN: case VK_NEXT: case VK_LEFT:
+        case VK_CLEAR: case VK_RIGHT: case VK_HOME: case VK_UP: case VK_PRIOR:
+            return true;
+        default:
+            return false;
+    }
+}
+
 // A key that gives a character: the character as a code page 437 byte, a
 // control byte as such (Ctrl-A is 1), one that code page 437 lacks "other".
 Key characterKey(wchar_t character) {
@@ -44,6 +58,9 @@ std::optional<Key> keyFromEvent(const KEY_EVENT_RECORD& event) {
         case VK_CANCEL: return named(KeyCode::ctrlBreak);
         default: break;
     }
+    // Keypad digits typed with Alt held make one character, which comes
+    // with the release of Alt; they are no keys of their own.
+    if (alt && !ctrl && keypadKey(vk, event.dwControlKeyState)) return std::nullopt;
     // Right Alt is Ctrl and Alt together on many layouts, and types characters
     // there ("@", "\", "{"): a character comes first.
     if (alt && !(ctrl && character != 0)) return named(KeyCode::other);

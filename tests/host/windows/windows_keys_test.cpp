@@ -84,6 +84,7 @@ TEST(WindowsKeys, KeyTable) {
         {"Alt-F4", event(VK_F4, 0, alt), k(KeyCode::other)},
         {"Alt-x", event('X', L'x', alt), k(KeyCode::other)},
         {"Alt-Left", event(VK_LEFT, 0, alt | enhanced), k(KeyCode::other)},
+        {"keypad Left without NumLock", event(VK_LEFT, 0), k(KeyCode::left)},
         {"keypad 5 without NumLock", event(VK_CLEAR, 0), k(KeyCode::other)},
         {"keypad 7 with NumLock", event(VK_NUMPAD7, L'7', numLock), k(KeyCode::character, '7')},
         {"character typed as Alt and keypad digits", event(VK_MENU, L'\u00fc', 0, FALSE),
@@ -112,6 +113,8 @@ TEST(WindowsKeys, EventsThatAreNoKey) {
         {"NumLock", event(VK_NUMLOCK, 0, enhanced)},
         {"Windows key", event(VK_LWIN, 0, enhanced)},
         {"Pause", event(VK_PAUSE, 0)},
+        {"keypad 1 with Alt, NumLock on", event(VK_NUMPAD1, 0, alt | numLock)},
+        {"keypad 2 with Alt, NumLock off", event(VK_DOWN, 0, alt)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

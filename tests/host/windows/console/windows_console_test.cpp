@@ -103,21 +103,31 @@ TEST_F(WindowsConsole, CursorHiddenWhileWritingShownInTwoFormsAndTheStartFormGiv
     EXPECT_FALSE(cursor().bVisible);
 }
 
-TEST_F(WindowsConsole, InputModeTakenForTheRunAndGivenBack) {
+TEST_F(WindowsConsole, ModesTakenForTheRunAndGivenBack) {
     ASSERT_TRUE(::SetConsoleMode(in_, ENABLE_PROCESSED_INPUT | ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT));
-    DWORD before = 0;
-    ::GetConsoleMode(in_, &before);
+    ASSERT_TRUE(::SetConsoleMode(out_, ENABLE_WRAP_AT_EOL_OUTPUT));
+    DWORD inputBefore = 0;
+    DWORD outputBefore = 0;
+    ::GetConsoleMode(in_, &inputBefore);
+    ::GetConsoleMode(out_, &outputBefore);
     {
         WindowsTerminal terminal(out_, in_, false);
-        DWORD during = 0;
-        ASSERT_TRUE(::GetConsoleMode(in_, &during));
+        DWORD input = 0;
+        DWORD output = 0;
+        ASSERT_TRUE(::GetConsoleMode(in_, &input));
+        ASSERT_TRUE(::GetConsoleMode(out_, &output));
         // No line editing, no echo, and Ctrl-C a key rather than a signal.
-        EXPECT_EQ(during & (ENABLE_PROCESSED_INPUT | ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT), 0u);
+        EXPECT_EQ(input & (ENABLE_PROCESSED_INPUT | ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT), 0u);
+        // The bell's BEL is sounded, not shown.
+        EXPECT_NE(output & ENABLE_PROCESSED_OUTPUT, 0u);
         terminal.restore(1, 1);
     }
-    DWORD after = 0;
-    ASSERT_TRUE(::GetConsoleMode(in_, &after));
-    EXPECT_EQ(after, before);
+    DWORD inputAfter = 0;
+    DWORD outputAfter = 0;
+    ASSERT_TRUE(::GetConsoleMode(in_, &inputAfter));
+    ASSERT_TRUE(::GetConsoleMode(out_, &outputAfter));
+    EXPECT_EQ(inputAfter, inputBefore);
+    EXPECT_EQ(outputAfter, outputBefore);
 }
 
 TEST_F(WindowsConsole, GlyphsLightGreyOnBlackAndTheTextWindowScrollsWithoutTheLastRow) {
