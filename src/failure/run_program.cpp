@@ -107,7 +107,7 @@ int runProgram() {
         host::restoreInterruptSignal();
         return status;
     } catch (const host::Termination& termination) {
-        // Ended by SIGTERM or SIGHUP: keep what was written, put the
+        // Ended by SIGTERM, SIGHUP or SIGQUIT: keep what was written, put the
         // terminal back, and end by that signal so that the caller sees it.
         while (files.openCount() > 0) {
             try {
@@ -116,6 +116,7 @@ int runProgram() {
                 // Nothing is reported on the way out; the file is closed.
             }
         }
+        console.endRow();
         console.restoreConsole();
         host::restoreInterruptSignal();
         host::endByTermination(termination.signal);

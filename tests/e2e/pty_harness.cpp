@@ -187,6 +187,14 @@ CursorCell PtyHarness::cursor() const {
     return CursorCell{pos.row + 1, pos.col + 1};
 }
 
+void PtyHarness::feed(std::string_view bytes) { vterm_input_write(vterm_, bytes.data(), bytes.size()); }
+
+bool PtyHarness::bottomRowScrolls() {
+    const std::string mark = "scrolls";
+    feed("\x1b[" + std::to_string(rows_) + ";1H" + mark + "\r\n");
+    return rowText(rows_ - 1).rfind(mark, 0) == 0;
+}
+
 std::optional<int> PtyHarness::waitExit(std::chrono::milliseconds timeout) {
     if (status_) return status_;
     const bool ended = waitFor(

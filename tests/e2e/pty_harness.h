@@ -61,6 +61,13 @@ public:
     int bells() const { return bells_; }
     const std::string& output() const { return output_; }
 
+    // Puts bytes on the emulated screen as a program started after the run
+    // would write them.
+    void feed(std::string_view bytes);
+    // Whether a line end on the bottom row scrolls the whole screen again,
+    // as after the run the shell expects; writes on the screen to find out.
+    bool bottomRowScrolls();
+
     // waitpid status; nullopt if the child has not ended within the time.
     std::optional<int> waitExit(std::chrono::milliseconds timeout = 5s);
     pid_t pid() const { return pid_; }

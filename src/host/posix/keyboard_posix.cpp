@@ -1,14 +1,13 @@
 #include "host/posix/keyboard_posix.h"
 
 #include <cerrno>
-#include <chrono>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <termios.h>
-#include <thread>
 #include <unistd.h>
 
 #include "host/key_decoder.h"
-#include "host/termination.h"
+#include "host/posix/waiting.h"
 
 namespace tolmar::host {
 namespace {
@@ -16,25 +15,28 @@ namespace {
 // How long the rest of a sequence may take to come after its ESC. Keys send
 // their sequences in one go; a person cannot type ESC and [ this fast.
 constexpr int sequenceWaitMs = 40;
-constexpr auto keyPromptPause = std::chrono::milliseconds(150);
+constexpr int keyPromptPauseMs = 150;
 
 }  // namespace
 
+void PosixKeyboard::takeKeysTypedInLineMode() {
+    int waiting = 0;
+    if (::ioctl(fd_, FIONREAD, &waiting) == 0 && waiting > 0) lineModeBytes_ = static_cast<std::size_t>(waiting);
+}
+
 bool PosixKeyboard::readMore(int timeoutMs) {
     while (!ended_) {
-        checkTermination();
-        // A termination signal wakes the wait through its own descriptor.
-        pollfd p[2] = {{fd_, POLLIN, 0}, {terminationWakeFd(), POLLIN, 0}};
-        const int ready = ::poll(p, p[1].fd >= 0 ? 2 : 1, timeoutMs);
-        if (ready < 0 && errno == EINTR) continue;
-        if (ready == 0) return false;
-        if ((p[0].revents & (POLLIN | POLLHUP | POLLERR)) == 0) continue;
+        if (!waitUntilReady(fd_, POLLIN, timeoutMs)) return false;
         char chunk[256];
         const ssize_t n = ::read(fd_, chunk, sizeof chunk);
         if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
         if (n <= 0) {
             ended_ = true;  // hang-up or end of input: no key can come any more
             return false;
+        }
+        // Line mode made Enter a LF in the keys typed before the run.
+        for (ssize_t i = 0; i < n && lineModeBytes_ > 0; ++i, --lineModeBytes_) {
+            if (chunk[i] == '\n') chunk[i] = '\r';
         }
         buffer_.append(chunk, static_cast<std::size_t>(n));
         return true;
@@ -70,11 +72,12 @@ bool PosixKeyboard::keyWaiting() {
 void PosixKeyboard::discardKeys() {
     ::tcflush(fd_, TCIFLUSH);
     buffer_.clear();
+    lineModeBytes_ = 0;
     // Bytes already on their way (a pseudo-terminal's master writes) go too.
     for (int i = 0; i < 64 && readMore(0); ++i) buffer_.clear();
     buffer_.clear();
 }
 
-void PosixKeyboard::pause() { std::this_thread::sleep_for(keyPromptPause); }
+void PosixKeyboard::pause() { pauseFor(keyPromptPauseMs); }
 
 }  // namespace tolmar::host

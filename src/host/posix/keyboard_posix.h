@@ -15,12 +15,18 @@ public:
     void discardKeys() override;
     void pause() override;
 
+    // The keys waiting now were typed before the terminal was put into raw
+    // mode, in line mode, where Enter became LF: each LF among them is read
+    // as Enter. Called once the raw mode is set.
+    void takeKeysTypedInLineMode();
+
 private:
     bool readMore(int timeoutMs);
 
     int fd_;
     std::string buffer_;
     bool ended_ = false;
+    std::size_t lineModeBytes_ = 0;  // bytes still to come that were typed in line mode
 };
 
 }  // namespace tolmar::host

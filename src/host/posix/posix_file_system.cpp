@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 
 #include "host/file_name_match.h"
 #include "host/posix/posix_file_errors.h"
+#include "host/posix/waiting.h"
 #include "host/termination.h"
 
 namespace tolmar::host {
@@ -38,28 +40,33 @@ std::vector<std::string> listDirectory(const std::string& path) {
     return names;
 }
 
-OpenedFile openWith(const std::string& hostPath, int accessMode) {
+// A pipe or a device can keep the program waiting where a termination
+// signal could not reach it. Such a file is read and written only after a
+// wait until it is ready (waitUntilReady), a wait that the signal ends. A
+// device is opened without blocking, as a serial line without carrier would
+// block the open; a pipe's open, which waits for its other end as it
+// should, goes through openWaiting.
+OpenedFile openWith(const std::string& hostPath, int accessMode, bool& waits) {
     struct stat before {};
     if (::stat(hostPath.c_str(), &before) != 0) raiseErrno(errno);
     if (S_ISDIR(before.st_mode)) throw FileError(FileFault::accessDenied);
-    // A serial line without carrier would block the open; ask for no wait
-    // and give blocking reads back once it is open.
+    waits = !S_ISREG(before.st_mode);
     const bool device = S_ISCHR(before.st_mode);
-    int flags = accessMode | O_NOCTTY | O_CLOEXEC | (device ? O_NONBLOCK : 0);
+    const int flags = accessMode | O_NOCTTY | O_CLOEXEC | (device ? O_NONBLOCK : 0);
     int fd;
-    do {
-        fd = ::open(hostPath.c_str(), flags);
-    } while (fd < 0 && errno == EINTR);
+    if (S_ISFIFO(before.st_mode)) {
+        fd = openWaiting(hostPath.c_str(), flags);
+    } else {
+        do {
+            fd = ::open(hostPath.c_str(), flags);
+        } while (fd < 0 && errno == EINTR);
+    }
     if (fd < 0) raiseErrno(errno);
     struct stat opened {};
     if (::fstat(fd, &opened) != 0) {
         int error = errno;
         ::close(fd);
         raiseErrno(error);
-    }
-    if (device) {
-        int current = ::fcntl(fd, F_GETFL);
-        if (current >= 0) ::fcntl(fd, F_SETFL, current & ~O_NONBLOCK);
     }
     OpenedFile file;
     file.handle = fd;
@@ -109,11 +116,25 @@ Resolution PosixFileSystem::resolve(const std::vector<std::string>& components) 
 }
 
 OpenedFile PosixFileSystem::openRead(const std::string& hostPath) {
-    return openWith(hostPath, O_RDONLY);
+    return remember(hostPath, O_RDONLY);
 }
 
 OpenedFile PosixFileSystem::openWrite(const std::string& hostPath) {
-    return openWith(hostPath, O_WRONLY);
+    return remember(hostPath, O_WRONLY);
+}
+
+OpenedFile PosixFileSystem::remember(const std::string& hostPath, int accessMode) {
+    bool waits = false;
+    const OpenedFile file = openWith(hostPath, accessMode, waits);
+    const auto index = static_cast<std::size_t>(file.handle);
+    if (waits_.size() <= index) waits_.resize(index + 1, false);
+    waits_[index] = waits;
+    return file;
+}
+
+bool PosixFileSystem::waits(FileHandle handle) const {
+    const auto index = static_cast<std::size_t>(handle);
+    return index < waits_.size() && waits_[index];
 }
 
 void PosixFileSystem::create(const std::string& hostPath) {
@@ -126,25 +147,32 @@ void PosixFileSystem::create(const std::string& hostPath) {
 }
 
 std::size_t PosixFileSystem::read(FileHandle handle, std::uint8_t* buffer, std::size_t size) {
+    const bool polled = waits(handle);
     for (;;) {
+        if (polled) waitUntilReady(handle, POLLIN, -1);
         ssize_t got = ::read(handle, buffer, size);
         if (got >= 0) return static_cast<std::size_t>(got);
-        if (errno != EINTR) raiseErrno(errno);
-        // A source that keeps the program waiting (a pipe, a serial line)
-        // must not hold off a termination signal.
-        checkTermination();
+        if (errno == EINTR || (polled && errno == EAGAIN)) {
+            checkTermination();
+            continue;
+        }
+        raiseErrno(errno);
     }
 }
 
 std::size_t PosixFileSystem::write(FileHandle handle, const std::uint8_t* data, std::size_t size) {
+    const bool polled = waits(handle);
     std::size_t done = 0;
     while (done < size) {
+        if (polled) waitUntilReady(handle, POLLOUT, -1);
         ssize_t put = ::write(handle, data + done, size - done);
         if (put > 0) {
             done += static_cast<std::size_t>(put);
         } else if (put == 0) {
             break;
-        } else if (errno != EINTR) {
+        } else if (errno == EINTR || (polled && errno == EAGAIN)) {
+            checkTermination();
+        } else {
             int error = errno;
             // A medium that fills up after part of the block took it is a short write.
             if (done > 0 && faultFromErrno(error) == FileFault::fullMedium) break;

@@ -17,6 +17,14 @@ public:
     std::size_t write(FileHandle handle, const std::uint8_t* data, std::size_t size) override;
     void truncate(FileHandle handle) override;
     void close(FileHandle handle) override;
+
+private:
+    OpenedFile remember(const std::string& hostPath, int accessMode);
+    // Whether the file can keep the program waiting (a pipe, a device):
+    // then it is used without blocking, each read and write after a wait.
+    bool waits(FileHandle handle) const;
+
+    std::vector<bool> waits_;  // by handle
 };
 
 }  // namespace tolmar::host

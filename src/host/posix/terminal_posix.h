@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <termios.h>
 
@@ -24,13 +25,18 @@ public:
     void bell() override;
     void flush() override;
     void restore(int row, int column) override;
+    void setRedraw(std::function<void()> redraw) override { redraw_ = std::move(redraw); }
 
     int fd() const { return fd_; }
+    // Whether the run took the terminal from line mode with Enter made LF.
+    bool tookEnterAsLf() const;
 
 private:
     void moveTo(int row, int column);
     void noteCursorAt(int row, int column);
     void enterRawMode();
+    void send();
+    void resume();
 
     int fd_;
     bool ownsFd_;
@@ -43,6 +49,8 @@ private:
     int cursorRow_ = 1;
     int cursorColumn_ = 1;
     std::string out_;
+    std::function<void()> redraw_;
+    bool resuming_ = false;
 };
 
 }  // namespace tolmar::host
