@@ -5,7 +5,6 @@
 
 #include "console/console.h"
 #include "conversion/line_rules.h"
-#include "host/termination.h"
 #include "textfile/file_table.h"
 
 namespace tolmar::conversion {
@@ -66,9 +65,6 @@ void runConversion(console::Console& console, textfile::FileTable& files) {
     TextLine line;
     TextLine rewritten;
     do {
-        // A termination signal stops the run between lines, so that the
-        // output keeps every line converted so far.
-        host::checkTermination();
         files.readLine(sourceFile, line);
         convertLine(files, outputFile, line, rewritten);
     } while (!files.atEndOfData(sourceFile));

@@ -8,8 +8,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string>
 
-#include "host/file_name_match.h"
 #include "host/posix/posix_file_errors.h"
 #include "host/posix/waiting.h"
 #include "host/termination.h"
@@ -69,7 +69,7 @@ OpenedFile openWith(const std::string& hostPath, int accessMode, bool& waits) {
         raiseErrno(error);
     }
     OpenedFile file;
-    file.handle = fd;
+    file.handle = PosixFileSystem::handleOf(fd);
     file.identity = {static_cast<std::uint64_t>(opened.st_dev), static_cast<std::uint64_t>(opened.st_ino)};
     file.characterDevice = S_ISCHR(opened.st_mode);
     return file;
@@ -89,6 +89,16 @@ std::string PosixFileSystem::workingDirectory() {
     }
 }
 
+std::vector<std::string> PosixFileSystem::currentDirectory(char) { return hostComponents(workingDirectory()); }
+
+Resolution PosixFileSystem::find(std::string_view fullPath) {
+    if (isNetworkPath(fullPath)) throw FileError(FileFault::pathNotFound);
+    return resolve(componentsBelowRoot(fullPath, workingDirectory()));
+}
+
+// Each component names the directory entry whose name, with a-z made upper
+// case, equals it (pickEntry). An empty last component stands for a
+// trailing separator: the path then names a directory.
 Resolution PosixFileSystem::resolve(const std::vector<std::string>& components) {
     std::string path;  // empty stands for the root
     for (std::size_t i = 0; i < components.size(); ++i) {
@@ -126,15 +136,54 @@ OpenedFile PosixFileSystem::openWrite(const std::string& hostPath) {
 OpenedFile PosixFileSystem::remember(const std::string& hostPath, int accessMode) {
     bool waits = false;
     const OpenedFile file = openWith(hostPath, accessMode, waits);
-    const auto index = static_cast<std::size_t>(file.handle);
-    if (waits_.size() <= index) waits_.resize(index + 1, false);
-    waits_[index] = waits;
+    useOf(file.handle) = Use{};
+    useOf(file.handle).waits = waits;
     return file;
 }
 
-bool PosixFileSystem::waits(FileHandle handle) const {
-    const auto index = static_cast<std::size_t>(handle);
-    return index < waits_.size() && waits_[index];
+PosixFileSystem::Use& PosixFileSystem::useOf(FileHandle handle) {
+    const auto index = static_cast<std::size_t>(descriptorOf(handle));
+    if (uses_.size() <= index) uses_.resize(index + 1);
+    return uses_[index];
+}
+
+OpenedFile PosixFileSystem::openSerialPort(int number) {
+    if (number < 1 || number > static_cast<int>(serialPorts_.paths.size())) throw FileError(FileFault::noSuchUnit);
+    OpenedFile file;
+    try {
+        file = remember(serialPorts_.paths[static_cast<std::size_t>(number - 1)], O_RDONLY);
+    } catch (const FileError& error) {
+        if (error.fault() == FileFault::notFound || error.fault() == FileFault::pathNotFound)
+            throw FileError(FileFault::noSuchUnit);
+        throw;
+    }
+    const int fd = descriptorOf(file.handle);
+    Use& use = useOf(file.handle);
+    if (::tcgetattr(fd, &use.settings) != 0) {
+        const int error = errno;
+        ::close(fd);
+        // Something at that place that is no serial port.
+        throw FileError(error == ENOTTY ? FileFault::noSuchUnit : faultFromErrno(error));
+    }
+    // Raw bytes at 9600 baud, 8N1, no flow control; the modem lines are not
+    // waited for, so that a port with nothing attached opens and then times out.
+    termios port = use.settings;
+    ::cfmakeraw(&port);
+    port.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | CSTOPB | CRTSCTS);
+    port.c_cflag |= CS8 | CREAD | CLOCAL;
+    port.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY);
+    port.c_cc[VMIN] = 1;
+    port.c_cc[VTIME] = 0;
+    ::cfsetispeed(&port, B9600);
+    ::cfsetospeed(&port, B9600);
+    if (::tcsetattr(fd, TCSANOW, &port) != 0) {
+        const int error = errno;
+        ::close(fd);
+        raiseErrno(error);
+    }
+    use.restoreSettings = true;
+    use.timeoutMs = serialPorts_.timeoutMs;
+    return file;
 }
 
 void PosixFileSystem::create(const std::string& hostPath) {
@@ -147,10 +196,13 @@ void PosixFileSystem::create(const std::string& hostPath) {
 }
 
 std::size_t PosixFileSystem::read(FileHandle handle, std::uint8_t* buffer, std::size_t size) {
-    const bool polled = waits(handle);
+    const int fd = descriptorOf(handle);
+    const Use& use = useOf(handle);
+    const bool polled = use.waits;
     for (;;) {
-        if (polled) waitUntilReady(handle, POLLIN, -1);
-        ssize_t got = ::read(handle, buffer, size);
+        // A port that sends nothing does not answer.
+        if (polled && !waitUntilReady(fd, POLLIN, use.timeoutMs)) throw FileError(FileFault::timedOut);
+        ssize_t got = ::read(fd, buffer, size);
         if (got >= 0) return static_cast<std::size_t>(got);
         if (errno == EINTR || (polled && errno == EAGAIN)) {
             checkTermination();
@@ -161,11 +213,12 @@ std::size_t PosixFileSystem::read(FileHandle handle, std::uint8_t* buffer, std::
 }
 
 std::size_t PosixFileSystem::write(FileHandle handle, const std::uint8_t* data, std::size_t size) {
-    const bool polled = waits(handle);
+    const int fd = descriptorOf(handle);
+    const bool polled = useOf(handle).waits;
     std::size_t done = 0;
     while (done < size) {
-        if (polled) waitUntilReady(handle, POLLOUT, -1);
-        ssize_t put = ::write(handle, data + done, size - done);
+        if (polled) waitUntilReady(fd, POLLOUT, -1);
+        ssize_t put = ::write(fd, data + done, size - done);
         if (put > 0) {
             done += static_cast<std::size_t>(put);
         } else if (put == 0) {
@@ -183,13 +236,17 @@ std::size_t PosixFileSystem::write(FileHandle handle, const std::uint8_t* data, 
 }
 
 void PosixFileSystem::truncate(FileHandle handle) {
-    if (::ftruncate(handle, 0) != 0) raiseErrno(errno);
-    if (::lseek(handle, 0, SEEK_SET) < 0) raiseErrno(errno);
+    if (::ftruncate(descriptorOf(handle), 0) != 0) raiseErrno(errno);
+    if (::lseek(descriptorOf(handle), 0, SEEK_SET) < 0) raiseErrno(errno);
 }
 
 void PosixFileSystem::close(FileHandle handle) {
+    const int fd = descriptorOf(handle);
+    Use& use = useOf(handle);
+    if (use.restoreSettings) ::tcsetattr(fd, TCSANOW, &use.settings);
+    use = Use{};
     // On Linux the descriptor is gone even when close reports EINTR.
-    if (::close(handle) != 0 && errno != EINTR) raiseErrno(errno);
+    if (::close(fd) != 0 && errno != EINTR) raiseErrno(errno);
 }
 
 }  // namespace tolmar::host

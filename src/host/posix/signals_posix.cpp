@@ -23,7 +23,6 @@
 
 #include "host/posix/descriptor_io.h"
 #include "host/termination.h"
-#include "host/terminal_host.h"
 
 namespace tolmar::host {
 namespace {
@@ -255,8 +254,6 @@ void checkTermination() {
         throw Termination{signal};
     }
 }
-
-int terminationWakeFd() { return deferred ? wakePipe[0] : -1; }
 
 void endByTermination(int signal) {
     std::signal(signal, SIG_DFL);

@@ -39,4 +39,9 @@ void drainSignalWake();
 // be drawn anew.
 bool takeContinued();
 
+// SIGINT is ignored while the console is open, so that Ctrl-C acts only as
+// a key.
+void ignoreInterruptSignal();
+void restoreInterruptSignal();
+
 }  // namespace tolmar::host
