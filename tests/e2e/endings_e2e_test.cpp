@@ -157,6 +157,14 @@ TEST_F(WholeRun, ClosedStandardInputHasEnded) {
     EXPECT_TRUE(h.waitForText(20, "Eingabe \xc3\xbc" "ber das Ende der Datei hinaus in Zeile")) << screen();
     EXPECT_EQ(h.output().find("Beliebige"), std::string::npos);
     EXPECT_FALSE(exists("OUTPUT.SCA"));
+    // The cursor, shown while the question waited, is hidden for the report.
+    const std::string& sent = h.output();
+    const std::size_t report = sent.find("Eingabe \xc3\xbc" "ber");
+    ASSERT_NE(report, std::string::npos);
+    const std::size_t shown = sent.rfind("\x1b[?25h", report);
+    const std::size_t hidden = sent.rfind("\x1b[?25l", report);
+    ASSERT_NE(shown, std::string::npos);
+    EXPECT_TRUE(hidden != std::string::npos && hidden > shown);
     expectGivenBack(h);
 }
 
@@ -183,6 +191,31 @@ TEST_F(WholeRun, TerminationAtTheKeyPromptEndsItsRow) {
     EXPECT_EQ(h.rowBytes(23), padded(keyPrompt));
     EXPECT_EQ(h.cursor(), (CursorCell{24, 1}));
     expectGivenBack(h);
+}
+
+// The last cursor form the run set (DECSCUSR), as sent.
+std::string lastCursorForm(const std::string& output) {
+    const std::size_t at = output.rfind(" q");
+    const std::size_t start = output.rfind("\x1b[", at);
+    return at == std::string::npos || start == std::string::npos ? "" : output.substr(start, at + 2 - start);
+}
+
+TEST_F(WholeRun, CursorFormAtTheEndIsTheOneTheTerminalHadAtStart) {
+    // A terminal that tells its form (a steady underline, set before the
+    // run) gets it back; one that tells nothing gets its default form, after
+    // a short wait at the start.
+    for (const bool answers : {true, false}) {
+        PtyHarness run;
+        run.feed("\x1b[4 q");
+        if (answers) run.answerRequests();
+        run.start(TOLMAR_BINARY, {}, directory_.string());
+        ASSERT_TRUE(run.waitForText(19, "Datei ? ")) << answers;
+        run.sendKeys("\x03");
+        EXPECT_EQ(exitCode(pressKeyAtKeyPrompt(run, 20)), 0) << answers;
+        EXPECT_EQ(lastCursorForm(run.output()), answers ? "\x1b[4 q" : "\x1b[0 q") << answers;
+        EXPECT_EQ(run.cursorShape(), answers ? CursorShape::underline : CursorShape::block) << answers;
+        expectGivenBack(run, answers ? "answers" : "silent");
+    }
 }
 
 }  // namespace

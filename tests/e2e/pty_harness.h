@@ -46,6 +46,9 @@ public:
     void start(const std::string& binary, const std::vector<std::string>& args = {},
                const std::string& cwd = {}, const std::vector<std::string>& env = {});
     void sendKeys(std::string_view bytes);
+    // Lets the emulated terminal answer the child's requests (cursor form,
+    // device attributes) as a real one does. Off: it answers nothing.
+    void answerRequests();
 
     // Waits until the row holds text (UTF-8, anywhere in the row).
     bool waitForText(int row, std::string_view text, std::chrono::milliseconds timeout = 5s);
@@ -80,6 +83,7 @@ public:
 private:
     static int onSetTermProp(int prop, void* value, void* user);
     static int onBell(void* user);
+    static void onOutput(const char* bytes, std::size_t length, void* user);
 
     int rows_;
     int columns_;

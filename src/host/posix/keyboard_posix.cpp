@@ -1,12 +1,15 @@
 #include "host/posix/keyboard_posix.h"
 
 #include <cerrno>
+#include <chrono>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include "host/key_decoder.h"
+#include "host/posix/cursor_form_query.h"
+#include "host/posix/descriptor_io.h"
 #include "host/posix/waiting.h"
 
 namespace tolmar::host {
@@ -16,12 +19,34 @@ namespace {
 // their sequences in one go; a person cannot type ESC and [ this fast.
 constexpr int sequenceWaitMs = 40;
 constexpr int keyPromptPauseMs = 150;
+// How long a terminal may take to answer a request. Terminals answer at
+// once; one that answers nothing at all costs this at the start.
+constexpr int replyWaitMs = 250;
 
 }  // namespace
 
 void PosixKeyboard::takeKeysTypedInLineMode() {
     int waiting = 0;
     if (::ioctl(fd_, FIONREAD, &waiting) == 0 && waiting > 0) lineModeBytes_ = static_cast<std::size_t>(waiting);
+}
+
+std::optional<int> PosixKeyboard::askCursorForm(int screenFd) {
+    const std::string_view query = cursorFormQuery();
+    writeAll(screenFd, query.data(), query.size());
+    std::optional<int> form;
+    // Keys already waiting come before the replies and stay.
+    std::string waiting = std::move(buffer_);
+    buffer_.clear();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(replyWaitMs);
+    bool answered = false;
+    while (!answered) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+        if (left <= 0 || !readMore(static_cast<int>(left))) break;
+        answered = takeCursorFormReplies(buffer_, form);
+    }
+    if (!answered) takeCursorFormReplies(buffer_, form);
+    buffer_.insert(0, waiting);
+    return form;
 }
 
 bool PosixKeyboard::readMore(int timeoutMs) {

@@ -20,6 +20,12 @@ public:
     // as Enter. Called once the raw mode is set.
     void takeKeysTypedInLineMode();
 
+    // Asks the terminal, through its screen's descriptor, which cursor form
+    // it shows, and reads the answer among the keys, which stay waiting.
+    // Returns the DECSCUSR number, or nothing where the terminal does not
+    // tell within a short time.
+    std::optional<int> askCursorForm(int screenFd);
+
 private:
     bool readMore(int timeoutMs);
 

@@ -7,7 +7,7 @@
 //   CSI 0 m              SGR reset
 //   CSI row ; col H      CUP: the cursor where the program left it
 //   CSI n SP q           DECSCUSR: the form the terminal had at start where
-//                        it told it (see setStartCursorForm), else 0, the
+//                        it told it (see setStartCursorFormForSignals), else 0, the
 //                        terminal's default form
 //   CSI ? 25 h           DECTCEM: the cursor shown
 // Only async-signal-safe calls are made from the handlers: write, tcsetattr,
@@ -207,7 +207,7 @@ void noteCursor(int row, int column) {
     signalColumn = column;
 }
 
-void setStartCursorForm(int form) { signalCursorForm = form; }
+void setStartCursorFormForSignals(int form) { signalCursorForm = form; }
 
 int signalWakeFd() { return wakePipe[0]; }
 

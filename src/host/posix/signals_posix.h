@@ -28,7 +28,7 @@ void setTerminalTaken(bool taken);
 // Where the handler leaves the cursor.
 void noteCursor(int row, int column);
 // The cursor form (a DECSCUSR number) the handler gives back.
-void setStartCursorForm(int form);
+void setStartCursorFormForSignals(int form);
 
 // The read end of the self-pipe that every signal the program acts on makes
 // readable, for waits that poll; -1 before deferTermination().

@@ -41,6 +41,7 @@ TerminalHost openTerminalHost() {
         if (keyFd >= 0) {
             auto keyboard = std::make_unique<PosixKeyboard>(keyFd);
             if (terminal->tookEnterAsLf()) keyboard->takeKeysTypedInLineMode();
+            if (const auto form = keyboard->askCursorForm(screenFd)) terminal->setStartCursorForm(*form);
             host.keyboard = std::move(keyboard);
         }
         host.terminal = std::move(terminal);

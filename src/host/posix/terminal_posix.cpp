@@ -14,6 +14,8 @@
 //   CSI 3 SP q           DECSCUSR blinking underline: overwrite mode
 //   CSI 1 SP q           DECSCUSR blinking block: insert mode
 //   CSI 0 SP q           DECSCUSR: the terminal's default form (at the end)
+//   CSI n SP q           DECSCUSR: the form the terminal had at start, at the
+//                        end instead, where it told it (cursor_form_query.cpp)
 //   CSI 0 m              SGR reset (at the end)
 //   BEL (0x07)           the bell
 // Cells are UTF-8 of the code page 437 glyphs only, so no byte of a text ever
@@ -21,7 +23,8 @@
 // as blanks rather than erased, since not every terminal fills erased cells
 // with the current background.
 // The normal screen is used, not the alternate one, so that what is shown
-// last stays visible after the run.
+// last stays visible after the run. After a stop and continue the colours
+// and the scroll region are sent again and the screen is drawn anew.
 
 #include "host/posix/terminal_posix.h"
 
@@ -62,6 +65,11 @@ PosixTerminal::~PosixTerminal() {
     setResumeHandler({});
     restore(cursorRow_, cursorColumn_);
     if (ownsFd_) ::close(fd_);
+}
+
+void PosixTerminal::setStartCursorForm(int form) {
+    startCursorForm_ = form;
+    setStartCursorFormForSignals(form);
 }
 
 bool PosixTerminal::tookEnterAsLf() const {
@@ -177,6 +185,10 @@ void PosixTerminal::restore(int row, int column) {
         return;
     }
     out_ += "\x1b[r\x1b[0m";  // the scroll region reset homes the cursor
+    if (startCursorForm_ != 0) {
+        out_ += "\x1b[" + std::to_string(startCursorForm_) + " q";
+        shape_ = CursorShape::terminalDefault;  // the form it had is the one shown now
+    }
     showCursor(std::clamp(row, 1, size_.rows), std::clamp(column, 1, size_.columns), CursorShape::terminalDefault);
     send();
     setTerminalTaken(false);

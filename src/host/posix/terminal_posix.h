@@ -30,6 +30,9 @@ public:
     int fd() const { return fd_; }
     // Whether the run took the terminal from line mode with Enter made LF.
     bool tookEnterAsLf() const;
+    // The cursor form (a DECSCUSR number) the terminal showed at start, as
+    // it told it; given back at the end instead of its default form.
+    void setStartCursorForm(int form);
 
 private:
     void moveTo(int row, int column);
@@ -51,6 +54,7 @@ private:
     std::string out_;
     std::function<void()> redraw_;
     bool resuming_ = false;
+    int startCursorForm_ = 0;
 };
 
 }  // namespace tolmar::host
