@@ -48,14 +48,14 @@ public:
     // Writes out what is buffered and gives the handle back. The handle is
     // given back also when this raises.
     void close();
-    // Gives the handle back without writing anything; failures are dropped,
-    // since a failure already being raised is the one to report.
-    void discard();
     // True once the medium took no more: the handle has been given back and
     // the file is to leave the table.
     bool lost() const { return released_; }
 
 private:
+    // Gives the handle back without writing anything; failures are dropped,
+    // since a failure already being raised is the one to report.
+    void discard();
     bool endsAtCtrlZ() const { return kind_ != FileKind::hostDevice; }
     void readLineGenerally(TextLine& line);
     static void reserveLine(TextLine& line, std::size_t size);

@@ -27,7 +27,6 @@ public:
     void restore(int row, int column) override;
     void setRedraw(std::function<void()> redraw) override { redraw_ = std::move(redraw); }
 
-    int fd() const { return fd_; }
     // Whether the run took the terminal from line mode with Enter made LF.
     bool tookEnterAsLf() const;
     // The cursor form (a DECSCUSR number) the terminal showed at start, as
