@@ -21,37 +21,47 @@ constexpr long openTickMicroseconds = 100'000;
 
 void onTick(int) {}
 
+// While it lives, SIGALRM interrupts a waiting call this often (its handler
+// has no SA_RESTART, so the call returns EINTR).
+class Ticker {
+public:
+    Ticker() {
+        struct sigaction tick{};
+        tick.sa_handler = onTick;
+        sigemptyset(&tick.sa_mask);
+        ::sigaction(SIGALRM, &tick, &previousAction_);
+        itimerval every{};
+        every.it_interval.tv_usec = openTickMicroseconds;
+        every.it_value.tv_usec = openTickMicroseconds;
+        ::setitimer(ITIMER_REAL, &every, &previousTimer_);
+    }
+    ~Ticker() {
+        ::setitimer(ITIMER_REAL, &previousTimer_, nullptr);
+        ::sigaction(SIGALRM, &previousAction_, nullptr);
+    }
+    Ticker(const Ticker&) = delete;
+    Ticker& operator=(const Ticker&) = delete;
+
+private:
+    struct sigaction previousAction_{};
+    itimerval previousTimer_{};
+};
+
 }  // namespace
 
 int openWaiting(const char* path, int flags) {
-    struct sigaction tick{};
-    struct sigaction previousAction{};
-    tick.sa_handler = onTick;  // no SA_RESTART: the open returns EINTR
-    sigemptyset(&tick.sa_mask);
-    ::sigaction(SIGALRM, &tick, &previousAction);
-    itimerval every{};
-    every.it_interval.tv_usec = openTickMicroseconds;
-    every.it_value.tv_usec = openTickMicroseconds;
-    itimerval previousTimer{};
-    ::setitimer(ITIMER_REAL, &every, &previousTimer);
     int fd = -1;
     int error = 0;
-    try {
-        for (;;) {
+    {
+        const Ticker ticker;
+        do {
             checkTermination();
             resumeIfContinued();
             fd = ::open(path, flags);
             error = errno;
-            if (fd >= 0 || error != EINTR) break;
-        }
-    } catch (...) {
-        ::setitimer(ITIMER_REAL, &previousTimer, nullptr);
-        ::sigaction(SIGALRM, &previousAction, nullptr);
-        throw;
+        } while (fd < 0 && error == EINTR);
     }
-    ::setitimer(ITIMER_REAL, &previousTimer, nullptr);
-    ::sigaction(SIGALRM, &previousAction, nullptr);
-    errno = error;
+    errno = error;  // as the open left it, not the timer's end
     return fd;
 }
 
