@@ -29,7 +29,14 @@ Console::Console(host::Terminal* terminal, host::Keyboard* keyboard, host::Stand
       screen_(state_, terminal),
       terminal_(terminal),
       keyboard_(keyboard),
-      streams_(streams) {}
+      streams_(streams) {
+    // After a stop the terminal shows what others drew; the model is drawn anew.
+    if (terminal_ != nullptr) terminal_->setRedraw([this] { screen_.redraw(); });
+}
+
+Console::~Console() {
+    if (terminal_ != nullptr) terminal_->setRedraw({});
+}
 
 const ConsoleState& Console::state() const { return state_; }
 bool Console::inputIsConsole() const { return state_.inputIsConsole; }
@@ -115,14 +122,15 @@ EditKey Console::nextKey(bool shown, CursorForm form) {
     EditKey key;
     if (keysFromKeyboard()) {
         const auto read = keyboard_->readKey();
+        screen_.hideCursor();  // also while the report of an ended input is written
         if (!read) throw RunError(62, Site::keyboard);
         key = editKeyFor(*read);
     } else {
         const auto read = streams_.readInputByte();
+        screen_.hideCursor();
         if (!read) throw RunError(62, Site::promptAnswer);
         key = editKeyForByte(*read);
     }
-    screen_.hideCursor();
     return key;
 }
 
@@ -212,6 +220,12 @@ void Console::waitForKey() {
 void Console::pause() {
     if (terminal_ != nullptr) terminal_->flush();
     if (keyboard_ != nullptr) keyboard_->pause();
+}
+
+void Console::endRow() {
+    if (terminal_ == nullptr || state_.cursorColumn == 1) return;
+    screen_.lineEnd();
+    present();
 }
 
 void Console::restoreConsole() {

@@ -24,6 +24,7 @@ public:
     // then nothing is drawn and the answer comes from standard input. The
     // size, the cursor's start form and the two flags are taken here, once.
     Console(host::Terminal* terminal, host::Keyboard* keyboard, host::StandardStreams& streams);
+    ~Console();
     Console(const Console&) = delete;
     Console& operator=(const Console&) = delete;
 
@@ -44,6 +45,10 @@ public:
     // A short pause (the one before the key prompt waits).
     void pause();
     void restoreConsole();
+    // A line end on the screen unless the cursor starts a row: before the
+    // program ends where no text of its own ends the row (a signal), so that
+    // what the shell writes next stands on a row of its own.
+    void endRow();
 
     bool inputIsConsole() const;
     bool outputIsConsole() const;

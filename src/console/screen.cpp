@@ -128,10 +128,26 @@ void Screen::showCursor(CursorForm form) {
     state_.cursorShown = true;
     state_.cursorForm = form;
     if (terminal_ == nullptr) return;
+    sendCursor();
+}
+
+void Screen::sendCursor() {
+    const CursorForm form = state_.cursorForm;
     const host::CursorShape shape = form == CursorForm::insert      ? host::CursorShape::block
                                     : form == CursorForm::overwrite ? host::CursorShape::underline
                                                                     : host::CursorShape::terminalDefault;
     terminal_->showCursor(std::max(state_.cursorRow, 1), std::min(state_.cursorColumn, state_.columns), shape);
+}
+
+void Screen::redraw() {
+    if (terminal_ == nullptr) return;
+    flushRun();
+    for (int row = 1; row <= state_.rows; ++row) terminal_->writeRow(row, 1, state_.rowText(row));
+    if (state_.cursorShown) {
+        sendCursor();
+    } else {
+        terminal_->hideCursor();
+    }
 }
 
 void Screen::hideCursor() {

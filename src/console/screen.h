@@ -34,6 +34,9 @@ public:
     // The terminal's cursor shown on the model's cursor, or hidden.
     void showCursor(CursorForm form);
     void hideCursor();
+    // Draws every cell and the cursor anew from the model, on a terminal
+    // whose screen another program may have changed.
+    void redraw();
 
     ConsoleState& state() { return state_; }
     // Counts the scrolls of the text window, so that a caller can follow
@@ -43,6 +46,7 @@ public:
 private:
     void scroll();
     void drawRow(int row, std::string_view bytes);
+    void sendCursor();
 
     ConsoleState& state_;
     host::Terminal* terminal_;

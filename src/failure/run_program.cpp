@@ -101,7 +101,7 @@ int runProgram() {
     try {
         return runProgram(console, files);
     } catch (const host::Termination& termination) {
-        // Ended by SIGTERM or SIGHUP: keep what was written, put the
+        // Ended by SIGTERM, SIGHUP or SIGQUIT: keep what was written, put the
         // terminal back, and end by that signal so that the caller sees it.
         while (files.openCount() > 0) {
             try {
@@ -110,6 +110,7 @@ int runProgram() {
                 // Nothing is reported on the way out; the file is closed.
             }
         }
+        console.endRow();
         console.restoreConsole();
         host::endByTermination(termination.signal);
     }

@@ -33,7 +33,7 @@ enum class FileFault {
     noSuchUnit,       // the device behind the name does not exist
     deviceFailure,    // any other failure of the device
     ioError,          // the host reports an input/output error
-    timeout,          // a device did not answer in time (a serial port)
+    timedOut,         // a device gave nothing within its time (a serial port that does not answer)
     other,            // anything else
 };
 

@@ -10,6 +10,7 @@ namespace {
 
 constexpr std::size_t longestSequence = 32;
 constexpr int ctrlModifier = 5;
+constexpr std::size_t longestReport = 64;
 
 std::uint8_t at(std::string_view bytes, std::size_t i) { return static_cast<std::uint8_t>(bytes[i]); }
 
@@ -64,10 +65,37 @@ DecodedKey functionKey(int number, int modifier, std::size_t consumed) {
     return make(KeyCode::function, consumed, static_cast<std::uint8_t>(number));
 }
 
+// A key as terminals with modified-key reporting send it: the character's
+// code and a modifier. Unmodified, it is the key itself; with Ctrl, Enter is
+// Ctrl-Enter (the same as Ctrl-J) and a letter or sign its control byte;
+// anything else is a key the table has no meaning for.
+DecodedKey reportedKey(int code, int modifier, std::size_t consumed) {
+    if (modifier == 1 || modifier == 0) {
+        if (code == 27) return make(KeyCode::escape, consumed);
+        if (code == 127) return make(KeyCode::backspace, consumed);
+        if (code >= 0 && code < 0x20) return make(KeyCode::control, consumed, static_cast<std::uint8_t>(code));
+        if (code >= 0x20 && code < 0x7F) return make(KeyCode::character, consumed, static_cast<std::uint8_t>(code));
+        if (code >= 0x80 && code <= 0x10FFFF) {
+            if (const auto byte = cp437FromUnicode(static_cast<char32_t>(code))) {
+                return make(KeyCode::character, consumed, *byte);
+            }
+        }
+        return make(KeyCode::other, consumed);
+    }
+    if (modifier == ctrlModifier) {
+        if (code == 13) return make(KeyCode::control, consumed, 10);
+        if (code >= 0x40 && code < 0x7F && code != 0x40 && code != 0x60) {
+            return make(KeyCode::control, consumed, static_cast<std::uint8_t>(code & 0x1F));
+        }
+    }
+    return make(KeyCode::other, consumed);
+}
+
 // ESC [ n ~ and rxvt's ESC [ n ^ (with Ctrl).
 DecodedKey tildeKey(const std::vector<int>& params, bool ctrl, std::size_t consumed) {
     const int n = params[0];
     const int modifier = ctrl ? ctrlModifier : modifierOf(params);
+    if (n == 27 && !ctrl && params.size() == 3) return reportedKey(params[2], params[1], consumed);
     if (n >= 11 && n <= 15) return functionKey(n - 10, modifier, consumed);
     if (n >= 17 && n <= 21) return functionKey(n - 11, modifier, consumed);
     if (n == 23 || n == 24) return functionKey(n - 12, modifier, consumed);
@@ -132,6 +160,7 @@ std::optional<DecodedKey> decodeCsi(std::string_view bytes, bool complete) {
             }
             return functionKey(final - 'P' + 1, modifierOf(params), consumed);
         case '~': return tildeKey(params, false, consumed);
+        case 'u': return reportedKey(params[0], modifierOf(params), consumed);
         case '^': return tildeKey(params, true, consumed);
         default: return make(KeyCode::other, consumed);
     }
@@ -197,6 +226,13 @@ std::optional<DecodedKey> decodeEscape(std::string_view bytes, bool complete) {
         return make(KeyCode::escape, 1);
     }
     const std::uint8_t second = at(bytes, 1);
+    if (second == 'P') {
+        // A terminal's report that came after the start had stopped waiting
+        // for it: one key without a meaning, not its bytes typed.
+        const std::size_t end = bytes.find("\x1b\\", 2);
+        if (end != std::string_view::npos && end < longestReport) return make(KeyCode::other, end + 2);
+        if (!complete && bytes.size() < longestReport) return std::nullopt;
+    }
     if (second == '[') return decodeCsi(bytes, complete);
     if (second == 'O') return decodeSs3(bytes, complete);
     // Alt with a key: ESC and the key's own bytes (rxvt also puts ESC before

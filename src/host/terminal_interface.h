@@ -5,6 +5,7 @@
 // put a recording fake in their place.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string_view>
 
@@ -41,6 +42,11 @@ public:
     // Puts the terminal back as it was before the run, the cursor left at
     // (row, column) in its start shape. Safe to call more than once.
     virtual void restore(int row, int column) = 0;
+    // What draws the whole screen anew, from the console's own record,
+    // through this interface. The terminal calls it when the screen it shows
+    // may have been changed by another program meanwhile (the run was
+    // stopped and continued). Empty: nothing to call.
+    virtual void setRedraw(std::function<void()> redraw) { (void)redraw; }
 };
 
 class StandardStreams {

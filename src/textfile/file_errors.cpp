@@ -33,7 +33,7 @@ constexpr FaultRow faultTable[] = {
     {FileFault::noSuchUnit,      {68, 68, 68, 68, 68, 68}},
     {FileFault::deviceFailure,   {57, 57, 57, 57, 57, 57}},
     {FileFault::ioError,         {57, 57, 57, 75, 75, 75}},
-    {FileFault::timeout,         {24, 24, 24, 24, 24, 24}},
+    {FileFault::timedOut,        {24, 24, 24, 24, 24, 24}},
     {FileFault::other,           {53, 67, 67, 75, 75, 75}},
 };
 

@@ -117,6 +117,25 @@ void PtyHarness::start(const std::string& binary, const std::vector<std::string>
     ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
 }
 
+void PtyHarness::answerRequests() { vterm_output_set_callback(vterm_, &PtyHarness::onOutput, this); }
+
+void PtyHarness::onOutput(const char* bytes, std::size_t length, void* user) {
+    // Written straight to the child: sendKeys would read the screen meanwhile,
+    // from inside the emulator's own callback.
+    const int master = static_cast<PtyHarness*>(user)->master_;
+    while (master >= 0 && length > 0) {
+        const ssize_t n = ::write(master, bytes, length);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN)) {
+            pollfd p{master, POLLOUT, 0};
+            ::poll(&p, 1, 100);
+            continue;
+        }
+        if (n <= 0) return;
+        bytes += n;
+        length -= static_cast<std::size_t>(n);
+    }
+}
+
 void PtyHarness::sendKeys(std::string_view bytes) {
     while (!bytes.empty()) {
         const ssize_t n = ::write(master_, bytes.data(), bytes.size());
@@ -185,6 +204,14 @@ CursorCell PtyHarness::cursor() const {
     VTermPos pos{};
     vterm_state_get_cursorpos(vterm_obtain_state(vterm_), &pos);
     return CursorCell{pos.row + 1, pos.col + 1};
+}
+
+void PtyHarness::feed(std::string_view bytes) { vterm_input_write(vterm_, bytes.data(), bytes.size()); }
+
+bool PtyHarness::bottomRowScrolls() {
+    const std::string mark = "scrolls";
+    feed("\x1b[" + std::to_string(rows_) + ";1H" + mark + "\r\n");
+    return rowText(rows_ - 1).rfind(mark, 0) == 0;
 }
 
 std::optional<int> PtyHarness::waitExit(std::chrono::milliseconds timeout) {

@@ -46,6 +46,9 @@ public:
     void start(const std::string& binary, const std::vector<std::string>& args = {},
                const std::string& cwd = {}, const std::vector<std::string>& env = {});
     void sendKeys(std::string_view bytes);
+    // Lets the emulated terminal answer the child's requests (cursor form,
+    // device attributes) as a real one does. Off: it answers nothing.
+    void answerRequests();
 
     // Waits until the row holds text (UTF-8, anywhere in the row).
     bool waitForText(int row, std::string_view text, std::chrono::milliseconds timeout = 5s);
@@ -61,6 +64,13 @@ public:
     int bells() const { return bells_; }
     const std::string& output() const { return output_; }
 
+    // Puts bytes on the emulated screen as a program started after the run
+    // would write them.
+    void feed(std::string_view bytes);
+    // Whether a line end on the bottom row scrolls the whole screen again,
+    // as after the run the shell expects; writes on the screen to find out.
+    bool bottomRowScrolls();
+
     // waitpid status; nullopt if the child has not ended within the time.
     std::optional<int> waitExit(std::chrono::milliseconds timeout = 5s);
     pid_t pid() const { return pid_; }
@@ -73,6 +83,7 @@ public:
 private:
     static int onSetTermProp(int prop, void* value, void* user);
     static int onBell(void* user);
+    static void onOutput(const char* bytes, std::size_t length, void* user);
 
     int rows_;
     int columns_;

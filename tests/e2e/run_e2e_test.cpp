@@ -15,54 +15,12 @@
 #include <unistd.h>
 
 #include "e2e/pty_harness.h"
-#include "e2e/screen_texts.h"
+#include "e2e/whole_run.h"
 #include "failure/command_line.h"
 #include "host/terminal_cp437.h"
 
 namespace tolmar::e2e {
 namespace {
-
-namespace fs = std::filesystem;
-
-class WholeRun : public ::testing::Test {
-protected:
-    void SetUp() override {
-        std::random_device random;
-        directory_ = fs::temp_directory_path() / ("tolmar-e2e-" + std::to_string(random()));
-        fs::create_directory(directory_);
-    }
-    void TearDown() override { fs::remove_all(directory_); }
-
-    void put(const std::string& name, const std::string& content) const {
-        std::ofstream(directory_ / name, std::ios::binary) << content;
-    }
-    std::string get(const std::string& name) const {
-        std::ifstream in(directory_ / name, std::ios::binary);
-        std::ostringstream out;
-        out << in.rdbuf();
-        return out.str();
-    }
-    std::string screen() const {
-        std::string text;
-        for (int row = 1; row <= 25; ++row) text += h.rowText(row) + "|\n";
-        return text;
-    }
-    bool exists(const std::string& name) const { return fs::exists(directory_ / name); }
-
-    void start() { h.start(TOLMAR_BINARY, {}, directory_.string()); }
-    // Through the shell, for redirections and limits.
-    void startShell(const std::string& command) {
-        h.start("/bin/sh", {"-c", command + " " TOLMAR_BINARY}, directory_.string());
-    }
-    void answer(const std::string& keys) {
-        ASSERT_TRUE(h.waitForText(19, "Datei ? ")) << h.output();
-        h.sendKeys(keys);
-    }
-    std::optional<int> pressKeyAtPrompt(int row) { return pressKeyAtKeyPrompt(h, row); }
-
-    PtyHarness h;
-    fs::path directory_;
-};
 
 TEST_F(WholeRun, BannerConversionAndClosingScreen) {
     // Every line of the worked examples that converts without a failure.
@@ -241,10 +199,6 @@ TEST_F(WholeRun, KeyboardAsTheSourceGivesOneLineThenError5) {
     EXPECT_EQ(h.rowBytes(2), padded(""));
     EXPECT_EQ(exitCode(pressKeyAtPrompt(6)), 255);
     EXPECT_EQ(get("OUTPUT.SCA"), ";NeueLayNr \r\nLayerCall( x NewNr )\r\n");
-}
-
-bool endedBy(std::optional<int> status, int signal) {
-    return status && WIFSIGNALED(*status) && WTERMSIG(*status) == signal;
 }
 
 TEST_F(WholeRun, TerminationSignalAtThePromptPutsTheTerminalBack) {

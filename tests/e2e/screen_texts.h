@@ -4,6 +4,8 @@
 // Linux program and of the Windows program under Wine. Texts are code page
 // 437 bytes, as PtyHarness::rowBytes gives them.
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <optional>
 #include <string>
@@ -55,9 +57,9 @@ inline const std::string bannerRow10Utf8 = "       richtige Zahl f\xc3\xbcr den 
 // takes one: keys that come during its pause are dropped on purpose.
 inline std::optional<int> pressKeyAtKeyPrompt(PtyHarness& run, int row,
                                               std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
-    if (!run.waitFor([&] { return run.rowBytes(row) == padded(keyPrompt); }, timeout)) return std::nullopt;
+    EXPECT_TRUE(run.waitFor([&] { return run.rowBytes(row) == padded(keyPrompt); }, timeout)) << run.output();
     std::optional<int> status;
-    for (int i = 0; i < 50 && !status; ++i) {
+    for (int i = 0; i < 25 && !status; ++i) {
         run.sendKeys("k");
         status = run.waitExit(std::chrono::milliseconds(200));
     }

@@ -6,6 +6,7 @@
 
 #include "console/console.h"
 #include "failure/run_program.h"
+#include "support/allocation_limit.h"
 #include "support/console_terminal_rig.h"
 #include "support/fake_file_system.h"
 #include "textfile/file_table.h"
@@ -13,6 +14,7 @@
 namespace tolmar::failure {
 namespace {
 
+using testing::AllocationLimit;
 using testing::ConsoleRig;
 using testing::enterKey;
 using testing::FakeFileSystem;
@@ -178,6 +180,76 @@ TEST(RunProgram, RedirectedInputGetsNoKeyPrompt) {
     EXPECT_EQ(console.state().rowText(19), padded("Datei ? nix.scm"));
     EXPECT_EQ(console.state().rowText(21).substr(0, 20), "Datei nicht gefunden");
     EXPECT_EQ(console.state().rowText(24), padded(""));
+}
+
+// Memory that runs out: for a file being opened (7), for the text of a line
+// (14), and for the answer at the question, which is asked again.
+
+// The first row from the top that begins with text, or 0.
+int rowStarting(const ProgramRun& run, const std::string& text) {
+    for (int n = 1; n <= 25; ++n) {
+        if (startsWith(run.row(n), text)) return n;
+    }
+    return 0;
+}
+
+const KeyList answerThenKey = typed("scene.scm") + enterKey + typistPause + typed("k");
+// Code page 437: \x81 u-umlaut.
+const std::string noMemory = "Nicht gen\x81gend Speicher in Zeile";
+const std::string noStringSpace = "Speicher f\x81r Zeichenfolge nicht ausreichend";
+
+TEST(OutOfMemory, NoRoomForAFileBeingOpenedIs7) {
+    // The first or the second file: the source, then OUTPUT.SCA.
+    for (const int spared : {0, 1}) {
+        ProgramRun run(answerThenKey);
+        run.disk.addFile("/work/SCENE.SCM", "Area( 5 x 8 )\r\n");
+        int status = 0;
+        {
+            // Only a file's entry with its block buffer is this large.
+            AllocationLimit limit(512, spared, 1);
+            status = run.start();
+            EXPECT_EQ(limit.refused(), 1) << spared;
+        }
+        EXPECT_EQ(status, 255) << spared;
+        EXPECT_NE(rowStarting(run, noMemory), 0) << spared;
+        EXPECT_FALSE(run.disk.exists("/work/OUTPUT.SCA")) << spared;
+        EXPECT_EQ(run.files.openCount(), 0) << spared;
+    }
+}
+
+TEST(OutOfMemory, NoRoomForTheTextOfALineIs14AndKeepsTheLinesBefore) {
+    ProgramRun run(answerThenKey);
+    run.disk.addFile("/work/SCENE.SCM", "Area( 5 x 8 )\r\nLayerCall( x 8 )\r\n" + std::string(3000, 'x') + "\r\nEnd\r\n");
+    int status = 0;
+    {
+        // The long line grows past this size while it is read.
+        AllocationLimit limit(2048, 0, 1);
+        status = run.start();
+        EXPECT_EQ(limit.refused(), 1);
+    }
+    EXPECT_EQ(status, 255);
+    EXPECT_NE(rowStarting(run, noStringSpace + " in Zeile"), 0);
+    EXPECT_EQ(run.disk.content("/work/OUTPUT.SCA"), "Area( 5 x 8 )\r\n;NeueLayNr \r\nLayerCall( x NewNr )\r\n");
+}
+
+TEST(OutOfMemory, NoRoomForTheAnswerAsksAgain) {
+    // The source is missing, so that the screen stays as the question left it.
+    ProgramRun run(answerThenKey);
+    int status = 0;
+    {
+        // The answer's storage is the first this large.
+        AllocationLimit limit(256, 0, 1);
+        status = run.start();
+        EXPECT_EQ(limit.refused(), 1);
+    }
+    EXPECT_EQ(status, 255);
+    const int text = rowStarting(run, noStringSpace);
+    ASSERT_NE(text, 0);
+    EXPECT_EQ(run.row(text - 1), padded("Datei ? "));
+    EXPECT_EQ(run.row(text), padded(noStringSpace)) << "no report: no error is raised";
+    EXPECT_EQ(run.row(text + 1), padded("Eingabe korrigieren"));
+    EXPECT_EQ(run.row(text + 2), padded("Datei ? scene.scm"));
+    EXPECT_NE(rowStarting(run, "Datei nicht gefunden in Zeile"), 0);
 }
 
 }  // namespace

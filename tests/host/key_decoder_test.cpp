@@ -49,6 +49,15 @@ TEST(KeyDecoderTest, NamedKeysInEachTerminalsForm) {
         // Shift-Tab, keypad, Pause/Break
         {"\x1b[Z", KeyCode::other, 0}, {"\x1bOM", KeyCode::control, 13}, {"\x1bOq", KeyCode::character, '1'},
         {"\x1b[P", KeyCode::ctrlBreak, 0},
+        // modified-key reporting: Ctrl-Enter is Ctrl-J, Ctrl with a letter its
+        // control byte, an unmodified key itself, other modifiers other
+        {"\x1b[27;5;13~", KeyCode::control, 10}, {"\x1b[13;5u", KeyCode::control, 10},
+        {"\x1b[27;5;97~", KeyCode::control, 1}, {"\x1b[99;5u", KeyCode::control, 3},
+        {"\x1b[13u", KeyCode::control, 13}, {"\x1b[27;1;97~", KeyCode::character, 'a'},
+        {"\x1b[228u", KeyCode::character, 0x84}, {"\x1b[27u", KeyCode::escape, 0},
+        {"\x1b[127;1u", KeyCode::backspace, 0},
+        {"\x1bP1$r2 q\x1b\\", KeyCode::other, 0},  // a late reply to the cursor form request
+        {"\x1b[13;2u", KeyCode::other, 0}, {"\x1b[27;3;13~", KeyCode::other, 0}, {"\x1b[27;5;49~", KeyCode::other, 0},
         // single bytes
         {"\x7f", KeyCode::backspace, 0}, {"\x08", KeyCode::control, 8}, {"\r", KeyCode::control, 13},
         {"\t", KeyCode::control, 9}, {"\x03", KeyCode::control, 3}, {"a", KeyCode::character, 'a'},

@@ -435,7 +435,7 @@ TEST(Failures, NamesThatFindNoFile) {
 
 TEST(Failures, ReadingFailsAndTheFileStaysOpen) {
     for (auto [fault, number] : {std::pair{FileFault::ioError, 75}, {FileFault::sharingConflict, 70},
-                                {FileFault::timeout, 24}}) {
+                                {FileFault::timedOut, 24}}) {
         FakeFileSystem fs;
         fs.addFile("/work/SRC.SCM", "A\r\n" + std::string(600, 'b') + "\r\n");
         FileTable files(fs);

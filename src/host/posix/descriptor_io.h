@@ -8,4 +8,10 @@ namespace tolmar::host {
 // write is dropped: there is nothing to report it to. Async-signal-safe.
 void writeAll(int fd, const char* data, std::size_t size);
 
+// A closed standard input, output or error is opened on /dev/null, so that
+// no descriptor the program opens later can land on 0, 1 or 2: a closed
+// standard input then reads as ended, a closed standard output takes and
+// drops what is written. Called before anything else is opened.
+void claimStandardDescriptors();
+
 }  // namespace tolmar::host

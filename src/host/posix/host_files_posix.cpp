@@ -1,6 +1,7 @@
 #include <csignal>
 
 #include "host/host_files.h"
+#include "host/posix/descriptor_io.h"
 #include "host/posix/posix_file_system.h"
 
 namespace tolmar::host {
@@ -10,6 +11,7 @@ std::unique_ptr<FileSystem> openHostFileSystem() {
     // that it is reported and what was written stays; the signal would end
     // the process with the last block of output lost.
     std::signal(SIGXFSZ, SIG_IGN);
+    claimStandardDescriptors();
     return std::make_unique<PosixFileSystem>();
 }
 

@@ -3,13 +3,14 @@
 #include <cerrno>
 #include <chrono>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <termios.h>
-#include <thread>
 #include <unistd.h>
 
 #include "host/key_decoder.h"
-#include "host/posix/signals_posix.h"
-#include "host/termination.h"
+#include "host/posix/cursor_form_query.h"
+#include "host/posix/descriptor_io.h"
+#include "host/posix/waiting.h"
 
 namespace tolmar::host {
 namespace {
@@ -17,25 +18,50 @@ namespace {
 // How long the rest of a sequence may take to come after its ESC. Keys send
 // their sequences in one go; a person cannot type ESC and [ this fast.
 constexpr int sequenceWaitMs = 40;
-constexpr auto keyPromptPause = std::chrono::milliseconds(150);
+constexpr int keyPromptPauseMs = 150;
+// How long a terminal may take to answer a request. Terminals answer at
+// once; one that answers nothing at all costs this at the start.
+constexpr int replyWaitMs = 250;
 
 }  // namespace
 
+void PosixKeyboard::takeKeysTypedInLineMode() {
+    int waiting = 0;
+    if (::ioctl(fd_, FIONREAD, &waiting) == 0 && waiting > 0) lineModeBytes_ = static_cast<std::size_t>(waiting);
+}
+
+std::optional<int> PosixKeyboard::askCursorForm(int screenFd) {
+    const std::string_view query = cursorFormQuery();
+    writeAll(screenFd, query.data(), query.size());
+    std::optional<int> form;
+    // Keys already waiting come before the replies and stay.
+    std::string waiting = std::move(buffer_);
+    buffer_.clear();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(replyWaitMs);
+    bool answered = false;
+    while (!answered) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+        if (left <= 0 || !readMore(static_cast<int>(left))) break;
+        answered = takeCursorFormReplies(buffer_, form);
+    }
+    if (!answered) takeCursorFormReplies(buffer_, form);
+    buffer_.insert(0, waiting);
+    return form;
+}
+
 bool PosixKeyboard::readMore(int timeoutMs) {
     while (!ended_) {
-        checkTermination();
-        // A termination signal wakes the wait through its own descriptor.
-        pollfd p[2] = {{fd_, POLLIN, 0}, {terminationWakeFd(), POLLIN, 0}};
-        const int ready = ::poll(p, p[1].fd >= 0 ? 2 : 1, timeoutMs);
-        if (ready < 0 && errno == EINTR) continue;
-        if (ready == 0) return false;
-        if ((p[0].revents & (POLLIN | POLLHUP | POLLERR)) == 0) continue;
+        if (!waitUntilReady(fd_, POLLIN, timeoutMs)) return false;
         char chunk[256];
         const ssize_t n = ::read(fd_, chunk, sizeof chunk);
         if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
         if (n <= 0) {
             ended_ = true;  // hang-up or end of input: no key can come any more
             return false;
+        }
+        // Line mode made Enter a LF in the keys typed before the run.
+        for (ssize_t i = 0; i < n && lineModeBytes_ > 0; ++i, --lineModeBytes_) {
+            if (chunk[i] == '\n') chunk[i] = '\r';
         }
         buffer_.append(chunk, static_cast<std::size_t>(n));
         return true;
@@ -71,11 +97,12 @@ bool PosixKeyboard::keyWaiting() {
 void PosixKeyboard::discardKeys() {
     ::tcflush(fd_, TCIFLUSH);
     buffer_.clear();
+    lineModeBytes_ = 0;
     // Bytes already on their way (a pseudo-terminal's master writes) go too.
     for (int i = 0; i < 64 && readMore(0); ++i) buffer_.clear();
     buffer_.clear();
 }
 
-void PosixKeyboard::pause() { std::this_thread::sleep_for(keyPromptPause); }
+void PosixKeyboard::pause() { pauseFor(keyPromptPauseMs); }
 
 }  // namespace tolmar::host

@@ -15,12 +15,24 @@ public:
     void discardKeys() override;
     void pause() override;
 
+    // The keys waiting now were typed before the terminal was put into raw
+    // mode, in line mode, where Enter became LF: each LF among them is read
+    // as Enter. Called once the raw mode is set.
+    void takeKeysTypedInLineMode();
+
+    // Asks the terminal, through its screen's descriptor, which cursor form
+    // it shows, and reads the answer among the keys, which stay waiting.
+    // Returns the DECSCUSR number, or nothing where the terminal does not
+    // tell within a short time.
+    std::optional<int> askCursorForm(int screenFd);
+
 private:
     bool readMore(int timeoutMs);
 
     int fd_;
     std::string buffer_;
     bool ended_ = false;
+    std::size_t lineModeBytes_ = 0;  // bytes still to come that were typed in line mode
 };
 
 }  // namespace tolmar::host

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <string>
 
 #include "host/posix/posix_file_errors.h"
+#include "host/posix/waiting.h"
 #include "host/termination.h"
 
 namespace tolmar::host {
@@ -38,28 +40,33 @@ std::vector<std::string> listDirectory(const std::string& path) {
     return names;
 }
 
-OpenedFile openWith(const std::string& hostPath, int accessMode) {
+// A pipe or a device can keep the program waiting where a termination
+// signal could not reach it. Such a file is read and written only after a
+// wait until it is ready (waitUntilReady), a wait that the signal ends. A
+// device is opened without blocking, as a serial line without carrier would
+// block the open; a pipe's open, which waits for its other end as it
+// should, goes through openWaiting.
+OpenedFile openWith(const std::string& hostPath, int accessMode, bool& waits) {
     struct stat before {};
     if (::stat(hostPath.c_str(), &before) != 0) raiseErrno(errno);
     if (S_ISDIR(before.st_mode)) throw FileError(FileFault::accessDenied);
-    // A serial line without carrier would block the open; ask for no wait
-    // and give blocking reads back once it is open.
+    waits = !S_ISREG(before.st_mode);
     const bool device = S_ISCHR(before.st_mode);
-    int flags = accessMode | O_NOCTTY | O_CLOEXEC | (device ? O_NONBLOCK : 0);
+    const int flags = accessMode | O_NOCTTY | O_CLOEXEC | (device ? O_NONBLOCK : 0);
     int fd;
-    do {
-        fd = ::open(hostPath.c_str(), flags);
-    } while (fd < 0 && errno == EINTR);
+    if (S_ISFIFO(before.st_mode)) {
+        fd = openWaiting(hostPath.c_str(), flags);
+    } else {
+        do {
+            fd = ::open(hostPath.c_str(), flags);
+        } while (fd < 0 && errno == EINTR);
+    }
     if (fd < 0) raiseErrno(errno);
     struct stat opened {};
     if (::fstat(fd, &opened) != 0) {
         int error = errno;
         ::close(fd);
         raiseErrno(error);
-    }
-    if (device) {
-        int current = ::fcntl(fd, F_GETFL);
-        if (current >= 0) ::fcntl(fd, F_SETFL, current & ~O_NONBLOCK);
     }
     OpenedFile file;
     file.handle = PosixFileSystem::handleOf(fd);
@@ -119,21 +126,64 @@ Resolution PosixFileSystem::resolve(const std::vector<std::string>& components) 
 }
 
 OpenedFile PosixFileSystem::openRead(const std::string& hostPath) {
-    return openWith(hostPath, O_RDONLY);
+    return remember(hostPath, O_RDONLY);
 }
 
 OpenedFile PosixFileSystem::openWrite(const std::string& hostPath) {
-    return openWith(hostPath, O_WRONLY);
+    return remember(hostPath, O_WRONLY);
+}
+
+OpenedFile PosixFileSystem::remember(const std::string& hostPath, int accessMode) {
+    bool waits = false;
+    const OpenedFile file = openWith(hostPath, accessMode, waits);
+    useOf(file.handle) = Use{};
+    useOf(file.handle).waits = waits;
+    return file;
+}
+
+PosixFileSystem::Use& PosixFileSystem::useOf(FileHandle handle) {
+    const auto index = static_cast<std::size_t>(descriptorOf(handle));
+    if (uses_.size() <= index) uses_.resize(index + 1);
+    return uses_[index];
 }
 
 OpenedFile PosixFileSystem::openSerialPort(int number) {
+    if (number < 1 || number > static_cast<int>(serialPorts_.paths.size())) throw FileError(FileFault::noSuchUnit);
+    OpenedFile file;
     try {
-        return openWith("/dev/ttyS" + std::to_string(number - 1), O_RDONLY);
+        file = remember(serialPorts_.paths[static_cast<std::size_t>(number - 1)], O_RDONLY);
     } catch (const FileError& error) {
         if (error.fault() == FileFault::notFound || error.fault() == FileFault::pathNotFound)
             throw FileError(FileFault::noSuchUnit);
         throw;
     }
+    const int fd = descriptorOf(file.handle);
+    Use& use = useOf(file.handle);
+    if (::tcgetattr(fd, &use.settings) != 0) {
+        const int error = errno;
+        ::close(fd);
+        // Something at that place that is no serial port.
+        throw FileError(error == ENOTTY ? FileFault::noSuchUnit : faultFromErrno(error));
+    }
+    // Raw bytes at 9600 baud, 8N1, no flow control; the modem lines are not
+    // waited for, so that a port with nothing attached opens and then times out.
+    termios port = use.settings;
+    ::cfmakeraw(&port);
+    port.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | CSTOPB | CRTSCTS);
+    port.c_cflag |= CS8 | CREAD | CLOCAL;
+    port.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY);
+    port.c_cc[VMIN] = 1;
+    port.c_cc[VTIME] = 0;
+    ::cfsetispeed(&port, B9600);
+    ::cfsetospeed(&port, B9600);
+    if (::tcsetattr(fd, TCSANOW, &port) != 0) {
+        const int error = errno;
+        ::close(fd);
+        raiseErrno(error);
+    }
+    use.restoreSettings = true;
+    use.timeoutMs = serialPorts_.timeoutMs;
+    return file;
 }
 
 void PosixFileSystem::create(const std::string& hostPath) {
@@ -146,25 +196,36 @@ void PosixFileSystem::create(const std::string& hostPath) {
 }
 
 std::size_t PosixFileSystem::read(FileHandle handle, std::uint8_t* buffer, std::size_t size) {
+    const int fd = descriptorOf(handle);
+    const Use& use = useOf(handle);
+    const bool polled = use.waits;
     for (;;) {
-        ssize_t got = ::read(descriptorOf(handle), buffer, size);
+        // A port that sends nothing does not answer.
+        if (polled && !waitUntilReady(fd, POLLIN, use.timeoutMs)) throw FileError(FileFault::timedOut);
+        ssize_t got = ::read(fd, buffer, size);
         if (got >= 0) return static_cast<std::size_t>(got);
-        if (errno != EINTR) raiseErrno(errno);
-        // A source that keeps the program waiting (a pipe, a serial line)
-        // must not hold off a termination signal.
-        checkTermination();
+        if (errno == EINTR || (polled && errno == EAGAIN)) {
+            checkTermination();
+            continue;
+        }
+        raiseErrno(errno);
     }
 }
 
 std::size_t PosixFileSystem::write(FileHandle handle, const std::uint8_t* data, std::size_t size) {
+    const int fd = descriptorOf(handle);
+    const bool polled = useOf(handle).waits;
     std::size_t done = 0;
     while (done < size) {
-        ssize_t put = ::write(descriptorOf(handle), data + done, size - done);
+        if (polled) waitUntilReady(fd, POLLOUT, -1);
+        ssize_t put = ::write(fd, data + done, size - done);
         if (put > 0) {
             done += static_cast<std::size_t>(put);
         } else if (put == 0) {
             break;
-        } else if (errno != EINTR) {
+        } else if (errno == EINTR || (polled && errno == EAGAIN)) {
+            checkTermination();
+        } else {
             int error = errno;
             // A medium that fills up after part of the block took it is a short write.
             if (done > 0 && faultFromErrno(error) == FileFault::fullMedium) break;
@@ -180,8 +241,12 @@ void PosixFileSystem::truncate(FileHandle handle) {
 }
 
 void PosixFileSystem::close(FileHandle handle) {
+    const int fd = descriptorOf(handle);
+    Use& use = useOf(handle);
+    if (use.restoreSettings) ::tcsetattr(fd, TCSANOW, &use.settings);
+    use = Use{};
     // On Linux the descriptor is gone even when close reports EINTR.
-    if (::close(descriptorOf(handle)) != 0 && errno != EINTR) raiseErrno(errno);
+    if (::close(fd) != 0 && errno != EINTR) raiseErrno(errno);
 }
 
 }  // namespace tolmar::host

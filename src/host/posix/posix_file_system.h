@@ -2,13 +2,30 @@
 
 // The host's files through the POSIX C API.
 
+#include <array>
+#include <string>
+#include <termios.h>
+#include <vector>
+
 #include "host/file_system.h"
 #include "host/posix/dos_path_posix.h"
 
 namespace tolmar::host {
 
+// Where COM1 and COM2 are and how long a read waits for a byte before
+// the port counts as not answering.
+struct SerialPorts {
+    std::array<std::string, 2> paths{"/dev/ttyS0", "/dev/ttyS1"};
+    int timeoutMs = 5000;
+};
+
 class PosixFileSystem final : public FileSystem {
 public:
+    PosixFileSystem() = default;
+    // For tests: ports elsewhere (a pseudo-terminal standing in for one),
+    // a shorter time.
+    explicit PosixFileSystem(SerialPorts serialPorts) : serialPorts_(std::move(serialPorts)) {}
+
     // Drive C: only; its current directory is the working directory.
     char currentDrive() override { return posixDrive; }
     bool hasDrive(char drive) override { return drive == posixDrive; }
@@ -17,7 +34,9 @@ public:
     OpenedFile openRead(const std::string& hostPath) override;
     OpenedFile openWrite(const std::string& hostPath) override;
     void create(const std::string& hostPath) override;
-    // COM1 and COM2 are /dev/ttyS0 and /dev/ttyS1.
+    // COM1 and COM2 are /dev/ttyS0 and /dev/ttyS1, taken at 9600 baud, 8
+    // data bits, no parity, 1 stop bit, no flow control, raw; a port that
+    // sends no byte for 5 seconds raises timedOut.
     OpenedFile openSerialPort(int number) override;
     std::size_t read(FileHandle handle, std::uint8_t* buffer, std::size_t size) override;
     std::size_t write(FileHandle handle, const std::uint8_t* data, std::size_t size) override;
@@ -29,8 +48,24 @@ public:
     static int descriptorOf(FileHandle handle) { return static_cast<int>(handle.value); }
 
 private:
+    // How an open file is used: regular files plainly; pipes and devices,
+    // which can keep the program waiting, without blocking, each read and
+    // write after a wait until they are ready; a serial port also with a
+    // limit to that wait and its own settings given back at closing.
+    struct Use {
+        bool waits = false;
+        int timeoutMs = -1;
+        bool restoreSettings = false;
+        termios settings{};
+    };
+
     std::string workingDirectory();
     Resolution resolve(const std::vector<std::string>& components);
+    OpenedFile remember(const std::string& hostPath, int accessMode);
+    Use& useOf(FileHandle handle);
+
+    SerialPorts serialPorts_;
+    std::vector<Use> uses_;  // by descriptor
 };
 
 }  // namespace tolmar::host

@@ -1,16 +1,22 @@
 // Signals on a POSIX host.
 //
-// Escape sequences the SIGTERM/SIGHUP handler sends where it puts the
-// terminal back itself (ESC = 0x1B, CSI = ESC [):
+// Escape sequences a handler sends where it puts the terminal back itself
+// (ESC = 0x1B, CSI = ESC [):
 //   CAN (0x18)           ends any sequence the signal cut short
 //   CSI r                DECSTBM without rows: whole screen again
 //   CSI 0 m              SGR reset
 //   CSI row ; col H      CUP: the cursor where the program left it
-//   CSI 0 SP q           DECSCUSR: the terminal's default form
+//   CSI n SP q           DECSCUSR: the form the terminal had at start where
+//                        it told it (see setStartCursorFormForSignals), else 0, the
+//                        terminal's default form
 //   CSI ? 25 h           DECTCEM: the cursor shown
+// Only async-signal-safe calls are made from the handlers: write, tcsetattr,
+// tcgetpgrp, getpgrp, sigaction, sigprocmask, raise.
 
 #include "host/posix/signals_posix.h"
 
+#include <array>
+#include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <unistd.h>
@@ -23,32 +29,46 @@ namespace {
 
 volatile std::sig_atomic_t deferred = 0;
 volatile std::sig_atomic_t pendingSignal = 0;
-// Self-pipe: the handler writes a byte so that a poll() in progress wakes.
+bool terminationRaised = false;  // Termination is raised once; the unwinding must not meet it again
+// Self-pipe: a handler writes a byte so that a poll() in progress wakes.
 int wakePipe[2] = {-1, -1};
 
-// What the SIGTERM/SIGHUP handler needs to put the terminal back. Written by
-// the one terminal of the run, read only by the handler.
+// What the handlers need to put the terminal back and take it again.
+// Written by the one terminal of the run, read by the handlers.
 int signalFd = -1;
-termios signalTermios{};
-volatile std::sig_atomic_t signalActive = 0;
+termios signalOriginal{};
+termios signalRaw{};
+volatile std::sig_atomic_t signalActive = 0;      // raw mode is set now
+volatile std::sig_atomic_t stoppedWhileTaken = 0;  // given back for a stop, to be taken again
+volatile std::sig_atomic_t continued = 0;         // taken again: the screen must be drawn anew
 volatile std::sig_atomic_t signalRow = 1;
 volatile std::sig_atomic_t signalColumn = 1;
-struct sigaction previousTerm{};
-struct sigaction previousHup{};
-struct sigaction previousInt{};
+volatile std::sig_atomic_t signalCursorForm = 0;
+
+constexpr std::array endingSignals = {SIGTERM, SIGHUP, SIGQUIT};
+constexpr std::array fatalSignals = {SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL};
 bool handlersInstalled = false;
+bool stopHandlersInstalled = false;
+struct sigaction previousInt{};
 bool interruptIgnored = false;
 
-// Notes the signal for the program to act on and returns true, or returns
-// false where the handler must end the process at once (termination not
-// deferred, or a second signal). Async-signal-safe.
-bool noteTermination(int signal) {
-    if (!deferred || pendingSignal != 0) return false;
-    pendingSignal = signal;
+// A crash by stack overflow leaves no stack for the handler but this one.
+alignas(16) std::array<char, 64 * 1024> handlerStack;
+
+void wake() {
     if (wakePipe[1] >= 0) {
         const char byte = 1;
         [[maybe_unused]] const ssize_t written = ::write(wakePipe[1], &byte, 1);
     }
+}
+
+// Notes the signal for the program to act on and returns true, or returns
+// false where the handler must end the process at once (termination not
+// deferred, or a second signal).
+bool noteTermination(int signal) {
+    if (!deferred || pendingSignal != 0) return false;
+    pendingSignal = signal;
+    wake();
     return true;
 }
 
@@ -66,49 +86,142 @@ void appendText(char* buffer, std::size_t& length, const char* text) {
     while (*text) buffer[length++] = *text++;
 }
 
+// Puts the terminal back as the run found it, from a handler.
+void putTerminalBack() {
+    if (!signalActive) return;
+    char buffer[112];
+    std::size_t length = 0;
+    appendText(buffer, length, "\x18\x1b[r\x1b[0m\x1b[");
+    appendNumber(buffer, length, signalRow);
+    buffer[length++] = ';';
+    appendNumber(buffer, length, signalColumn);
+    appendText(buffer, length, "H\x1b[");
+    appendNumber(buffer, length, signalCursorForm);
+    appendText(buffer, length, " q\x1b[?25h");
+    writeAll(signalFd, buffer, length);
+    ::tcsetattr(signalFd, TCSADRAIN, &signalOriginal);
+    signalActive = 0;
+}
+
+// Raw mode again after a stop, where the process is in the foreground; in
+// the background the terminal belongs to the shell, and the next stop and
+// continue (fg) try again.
+void takeTerminalAgain() {
+    if (!stoppedWhileTaken && !signalActive) return;
+    if (::tcgetpgrp(signalFd) != ::getpgrp()) return;
+    ::tcsetattr(signalFd, TCSANOW, &signalRaw);
+    signalActive = 1;
+    stoppedWhileTaken = 0;
+    continued = 1;
+    wake();
+}
+
 void onTermination(int signal) {
     if (noteTermination(signal)) return;
-    if (signalActive) {
-        char buffer[96];
-        std::size_t length = 0;
-        appendText(buffer, length, "\x18\x1b[r\x1b[0m\x1b[");
-        appendNumber(buffer, length, signalRow);
-        buffer[length++] = ';';
-        appendNumber(buffer, length, signalColumn);
-        appendText(buffer, length, "H\x1b[0 q\x1b[?25h");
-        writeAll(signalFd, buffer, length);
-        ::tcsetattr(signalFd, TCSADRAIN, &signalTermios);
-        signalActive = 0;
-    }
+    putTerminalBack();
     std::signal(signal, SIG_DFL);
     std::raise(signal);
+}
+
+// Installed with SA_RESETHAND and SA_NODEFER: the raise acts at once, with
+// the default action.
+void onFatal(int signal) {
+    putTerminalBack();
+    std::raise(signal);
+}
+
+void onStop(int) {
+    const int savedErrno = errno;
+    if (signalActive) {
+        putTerminalBack();
+        stoppedWhileTaken = 1;
+    }
+    struct sigaction stop{};
+    struct sigaction mine{};
+    stop.sa_handler = SIG_DFL;
+    sigemptyset(&stop.sa_mask);
+    ::sigaction(SIGTSTP, &stop, &mine);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGTSTP);
+    ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    std::raise(SIGTSTP);  // the process stops here until SIGCONT
+    ::sigaction(SIGTSTP, &mine, nullptr);
+    // Where the stop did not happen (an orphaned process group) no SIGCONT
+    // comes: the terminal is taken again here.
+    takeTerminalAgain();
+    errno = savedErrno;
+}
+
+void onContinue(int) {
+    const int savedErrno = errno;
+    takeTerminalAgain();
+    errno = savedErrno;
+}
+
+void install(int signal, void (*handler)(int), int flags) {
+    struct sigaction action{};
+    action.sa_handler = handler;
+    action.sa_flags = flags;
+    sigemptyset(&action.sa_mask);
+    for (const int ending : endingSignals) sigaddset(&action.sa_mask, ending);
+    sigaddset(&action.sa_mask, SIGTSTP);
+    sigaddset(&action.sa_mask, SIGCONT);
+    ::sigaction(signal, &action, nullptr);
 }
 
 }  // namespace
 
 void installTerminationHandlers() {
     if (handlersInstalled) return;
-    struct sigaction action{};
-    action.sa_handler = onTermination;
-    sigemptyset(&action.sa_mask);
-    sigaddset(&action.sa_mask, SIGTERM);
-    sigaddset(&action.sa_mask, SIGHUP);
-    ::sigaction(SIGTERM, &action, &previousTerm);
-    ::sigaction(SIGHUP, &action, &previousHup);
+    stack_t current{};
+    if (::sigaltstack(nullptr, &current) == 0 && (current.ss_flags & SS_DISABLE) != 0) {
+        stack_t stack{};
+        stack.ss_sp = handlerStack.data();
+        stack.ss_size = handlerStack.size();
+        ::sigaltstack(&stack, nullptr);
+    }
+    for (const int signal : endingSignals) install(signal, onTermination, 0);
+    for (const int signal : fatalSignals) install(signal, onFatal, SA_RESETHAND | SA_NODEFER | SA_ONSTACK);
     handlersInstalled = true;
 }
 
-void watchTerminal(int fd, const termios& original) {
+void watchTerminal(int fd, const termios& original, const termios& raw) {
     signalFd = fd;
-    signalTermios = original;
+    signalOriginal = original;
+    signalRaw = raw;
     installTerminationHandlers();
+    if (stopHandlersInstalled) return;
+    install(SIGTSTP, onStop, 0);
+    install(SIGCONT, onContinue, 0);
+    stopHandlersInstalled = true;
 }
 
-void setTerminalTaken(bool taken) { signalActive = taken ? 1 : 0; }
+void setTerminalTaken(bool taken) {
+    signalActive = taken ? 1 : 0;
+    if (!taken) stoppedWhileTaken = 0;
+}
 
 void noteCursor(int row, int column) {
     signalRow = row;
     signalColumn = column;
+}
+
+void setStartCursorFormForSignals(int form) { signalCursorForm = form; }
+
+int signalWakeFd() { return wakePipe[0]; }
+
+void drainSignalWake() {
+    if (wakePipe[0] < 0) return;
+    char bytes[64];
+    while (::read(wakePipe[0], bytes, sizeof bytes) > 0) {
+    }
+}
+
+bool takeContinued() {
+    if (!continued) return false;
+    continued = 0;
+    return true;
 }
 
 void ignoreInterruptSignal() {
@@ -135,10 +248,12 @@ void deferTermination() {
 }
 
 void checkTermination() {
-    if (const int signal = pendingSignal) throw Termination{signal};
+    if (terminationRaised) return;
+    if (const int signal = pendingSignal) {
+        terminationRaised = true;
+        throw Termination{signal};
+    }
 }
-
-int terminationWakeFd() { return deferred ? wakePipe[0] : -1; }
 
 void endByTermination(int signal) {
     std::signal(signal, SIG_DFL);

@@ -1,27 +1,43 @@
 #pragma once
 
-// Signals on a POSIX host: SIGTERM and SIGHUP noted for the program to act
-// on (see host/termination.h), or, where it cannot, the terminal put back
-// by the handler before the process ends; SIGINT ignored for the run.
+// Signals on a POSIX host:
+// - SIGTERM, SIGHUP and SIGQUIT are noted for the program to act on (see
+//   host/termination.h): it closes its files, puts the terminal back and
+//   ends by that signal. Where it cannot (a second signal), the handler puts
+//   the terminal back itself before the process ends.
+// - SIGABRT, SIGSEGV, SIGBUS, SIGFPE and SIGILL: the handler puts the
+//   terminal back, then the signal takes its default course (a core dump).
+// - SIGTSTP gives the terminal back before the process stops; SIGCONT takes
+//   it again, where the process is in the foreground, and asks for the
+//   screen to be drawn anew.
+// - SIGINT is ignored for the run.
 
 #include <termios.h>
 
 namespace tolmar::host {
 
-// Installs the SIGTERM/SIGHUP handlers once.
+// Installs the handlers of the ending signals once.
 void installTerminationHandlers();
 
-// The terminal the handler puts back, and the mode it had before the run.
-// Installs the handlers.
-void watchTerminal(int fd, const termios& original);
+// The terminal the handlers put back and take again, the mode it had before
+// the run and the raw mode of the run. Installs the handlers, those of
+// SIGTSTP and SIGCONT too.
+void watchTerminal(int fd, const termios& original, const termios& raw);
 // Whether the watched terminal is in raw mode now and must be put back.
 void setTerminalTaken(bool taken);
 // Where the handler leaves the cursor.
 void noteCursor(int row, int column);
+// The cursor form (a DECSCUSR number) the handler gives back.
+void setStartCursorFormForSignals(int form);
 
-// A descriptor that becomes readable when a termination signal arrives, for
-// waits that poll; -1 while termination is not deferred.
-int terminationWakeFd();
+// The read end of the self-pipe that every signal the program acts on makes
+// readable, for waits that poll; -1 before deferTermination().
+int signalWakeFd();
+// Empties the self-pipe after a wait woke on it.
+void drainSignalWake();
+// True once after the terminal was taken again on SIGCONT: the screen must
+// be drawn anew.
+bool takeContinued();
 
 // SIGINT is ignored while the console is open, so that Ctrl-C acts only as
 // a key.

@@ -1,6 +1,7 @@
 # The POSIX backend's sources, included by the top-level CMakeLists.txt when
 # the build is for a POSIX host.
 set(TOLMAR_BACKEND_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/cursor_form_query.cpp
   ${CMAKE_CURRENT_LIST_DIR}/descriptor_io.cpp
   ${CMAKE_CURRENT_LIST_DIR}/dos_path_posix.cpp
   ${CMAKE_CURRENT_LIST_DIR}/host_files_posix.cpp
@@ -10,4 +11,5 @@ set(TOLMAR_BACKEND_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/signals_posix.cpp
   ${CMAKE_CURRENT_LIST_DIR}/standard_streams_posix.cpp
   ${CMAKE_CURRENT_LIST_DIR}/terminal_host_posix.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/terminal_posix.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/terminal_posix.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/waiting.cpp)

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "host/posix/descriptor_io.h"
 #include "host/posix/keyboard_posix.h"
 #include "host/posix/signals_posix.h"
 #include "host/posix/standard_streams_posix.h"
@@ -26,6 +27,7 @@ TerminalHost openTerminalHost() {
     // A write to a closed pipe is a failed write, which is ignored; it must
     // not end the process.
     std::signal(SIGPIPE, SIG_IGN);
+    claimStandardDescriptors();
     TerminalHost host;
     auto streams = std::make_unique<PosixStandardStreams>();
     const bool inputTty = streams->inputIsTerminal();
@@ -36,7 +38,12 @@ TerminalHost openTerminalHost() {
     const int keyFd = inputTty ? STDIN_FILENO : tty;
     if (screenFd >= 0) {
         auto terminal = std::make_unique<PosixTerminal>(screenFd, screenFd == tty);
-        if (keyFd >= 0) host.keyboard = std::make_unique<PosixKeyboard>(keyFd);
+        if (keyFd >= 0) {
+            auto keyboard = std::make_unique<PosixKeyboard>(keyFd);
+            if (terminal->tookEnterAsLf()) keyboard->takeKeysTypedInLineMode();
+            if (const auto form = keyboard->askCursorForm(screenFd)) terminal->setStartCursorForm(*form);
+            host.keyboard = std::move(keyboard);
+        }
         host.terminal = std::move(terminal);
     } else {
         installTerminationHandlers();

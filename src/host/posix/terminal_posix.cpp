@@ -14,6 +14,8 @@
 //   CSI 3 SP q           DECSCUSR blinking underline: overwrite mode
 //   CSI 1 SP q           DECSCUSR blinking block: insert mode
 //   CSI 0 SP q           DECSCUSR: the terminal's default form (at the end)
+//   CSI n SP q           DECSCUSR: the form the terminal had at start, at the
+//                        end instead, where it told it (cursor_form_query.cpp)
 //   CSI 0 m              SGR reset (at the end)
 //   BEL (0x07)           the bell
 // Cells are UTF-8 of the code page 437 glyphs only, so no byte of a text ever
@@ -21,7 +23,8 @@
 // as blanks rather than erased, since not every terminal fills erased cells
 // with the current background.
 // The normal screen is used, not the alternate one, so that what is shown
-// last stays visible after the run.
+// last stays visible after the run. After a stop and continue the colours
+// and the scroll region are sent again and the screen is drawn anew.
 
 #include "host/posix/terminal_posix.h"
 
@@ -31,6 +34,7 @@
 
 #include "host/posix/descriptor_io.h"
 #include "host/posix/signals_posix.h"
+#include "host/posix/waiting.h"
 #include "host/terminal_cp437.h"
 
 namespace tolmar::host {
@@ -54,11 +58,22 @@ PosixTerminal::PosixTerminal(int fd, bool ownsFd) : fd_(fd), ownsFd_(ownsFd), si
     out_ += std::to_string(size_.rows - 1);
     out_ += "r";
     hideCursor();
+    setResumeHandler([this] { resume(); });
 }
 
 PosixTerminal::~PosixTerminal() {
+    setResumeHandler({});
     restore(cursorRow_, cursorColumn_);
     if (ownsFd_) ::close(fd_);
+}
+
+void PosixTerminal::setStartCursorForm(int form) {
+    startCursorForm_ = form;
+    setStartCursorFormForSignals(form);
+}
+
+bool PosixTerminal::tookEnterAsLf() const {
+    return active_ && (original_.c_lflag & ICANON) != 0 && (original_.c_iflag & ICRNL) != 0;
 }
 
 // The one place raw mode is entered; restore() is the one place it is left.
@@ -71,7 +86,7 @@ void PosixTerminal::enterRawMode() {
     raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | ISIG | IEXTEN);
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
-    watchTerminal(fd_, original_);
+    watchTerminal(fd_, original_, raw);
     // Keys typed before the run stay waiting: they are read at the question.
     if (::tcsetattr(fd_, TCSANOW, &raw) != 0) return;
     active_ = true;
@@ -134,8 +149,34 @@ void PosixTerminal::hideCursor() {
 void PosixTerminal::bell() { out_ += '\x07'; }
 
 void PosixTerminal::flush() {
+    if (active_ && !resuming_ && takeContinued()) {
+        resume();
+        return;
+    }
+    send();
+}
+
+void PosixTerminal::send() {
     writeAll(fd_, out_.data(), out_.size());
     out_.clear();
+}
+
+// The terminal was given back for a stop and has been taken again: another
+// program may have drawn on it and reset its modes. Everything pending is
+// superseded by the screen drawn anew from the console's record.
+void PosixTerminal::resume() {
+    if (!active_ || resuming_) return;
+    resuming_ = true;
+    out_.clear();
+    out_ += "\x1b[0;37;40m\x1b[1;";
+    out_ += std::to_string(size_.rows - 1);
+    out_ += "r";
+    cursorVisible_ = true;  // as the stop left it
+    shape_ = CursorShape::terminalDefault;
+    hideCursor();
+    if (redraw_) redraw_();
+    send();
+    resuming_ = false;
 }
 
 void PosixTerminal::restore(int row, int column) {
@@ -144,8 +185,12 @@ void PosixTerminal::restore(int row, int column) {
         return;
     }
     out_ += "\x1b[r\x1b[0m";  // the scroll region reset homes the cursor
+    if (startCursorForm_ != 0) {
+        out_ += "\x1b[" + std::to_string(startCursorForm_) + " q";
+        shape_ = CursorShape::terminalDefault;  // the form it had is the one shown now
+    }
     showCursor(std::clamp(row, 1, size_.rows), std::clamp(column, 1, size_.columns), CursorShape::terminalDefault);
-    flush();
+    send();
     setTerminalTaken(false);
     ::tcsetattr(fd_, TCSADRAIN, &original_);
     active_ = false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <termios.h>
 
@@ -24,11 +25,20 @@ public:
     void bell() override;
     void flush() override;
     void restore(int row, int column) override;
+    void setRedraw(std::function<void()> redraw) override { redraw_ = std::move(redraw); }
+
+    // Whether the run took the terminal from line mode with Enter made LF.
+    bool tookEnterAsLf() const;
+    // The cursor form (a DECSCUSR number) the terminal showed at start, as
+    // it told it; given back at the end instead of its default form.
+    void setStartCursorForm(int form);
 
 private:
     void moveTo(int row, int column);
     void noteCursorAt(int row, int column);
     void enterRawMode();
+    void send();
+    void resume();
 
     int fd_;
     bool ownsFd_;
@@ -41,6 +51,9 @@ private:
     int cursorRow_ = 1;
     int cursorColumn_ = 1;
     std::string out_;
+    std::function<void()> redraw_;
+    bool resuming_ = false;
+    int startCursorForm_ = 0;
 };
 
 }  // namespace tolmar::host

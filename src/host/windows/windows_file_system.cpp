@@ -173,7 +173,7 @@ std::size_t WindowsFileSystem::read(FileHandle handle, std::uint8_t* buffer, std
         if (::GetLastError() == ERROR_BROKEN_PIPE) return 0;
         raiseLastError();
     }
-    if (got == 0 && size > 0 && serialPorts_.count(handle.value) != 0) throw FileError(FileFault::timeout);
+    if (got == 0 && size > 0 && serialPorts_.count(handle.value) != 0) throw FileError(FileFault::timedOut);
     return got;
 }
 

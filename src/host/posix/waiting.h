@@ -1,0 +1,28 @@
+#pragma once
+
+// Every wait of the POSIX backend goes through here, so that none can hold
+// off a signal the program acts on: a termination signal raises Termination
+// (once), and a continue after a stop draws the screen anew before the wait
+// goes on.
+
+#include <functional>
+
+namespace tolmar::host {
+
+// Waits until fd is ready for events (POLLIN, POLLOUT) or timeoutMs have
+// passed (-1: no limit). Returns false when the time has passed.
+bool waitUntilReady(int fd, short events, int timeoutMs);
+
+// Waits for the time alone, with the same wakes.
+void pauseFor(int timeoutMs);
+
+// open(2) of a file whose opening may wait, as a pipe's waits for its other
+// end. Returns the descriptor, or -1 with errno set.
+int openWaiting(const char* path, int flags);
+
+// What draws the screen anew after a continue; the terminal sets it.
+void setResumeHandler(std::function<void()> handler);
+// Calls it if the terminal was taken again since the last call.
+void resumeIfContinued();
+
+}  // namespace tolmar::host

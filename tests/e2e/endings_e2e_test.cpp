@@ -1,0 +1,222 @@
+// Every way a run can end that a user can cause from a shell, in an 80 x 25
+// pseudo-terminal: signals, a stop and fg, closed standard streams, keys
+// typed before the start. After each the terminal must be as the run found
+// it and OUTPUT.SCA must hold whole lines only.
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fcntl.h>
+#include <fstream>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "e2e/pty_harness.h"
+#include "e2e/whole_run.h"
+
+namespace tolmar::e2e {
+namespace {
+
+// The one-letter state of a process in /proc (R, S, T ...), or 0.
+char processState(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    const std::size_t close = line.rfind(')');
+    return close != std::string::npos && close + 2 < line.size() ? line[close + 2] : 0;
+}
+
+// No core files from the signals that would write one.
+const std::string noCore = "ulimit -c 0 && exec ";
+
+TEST_F(WholeRun, QuitAbortAndCrashSignalsPutTheTerminalBack) {
+    for (const int signal : {SIGQUIT, SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL}) {
+        PtyHarness run;
+        run.start("/bin/sh", {"-c", noCore + TOLMAR_BINARY}, directory_.string());
+        ASSERT_TRUE(run.waitForText(19, "Datei ? "));
+        run.sendKeys("abc");
+        ASSERT_TRUE(run.waitForText(19, "Datei ? abc"));
+        ::kill(run.pid(), signal);
+        EXPECT_TRUE(endedBy(run.waitExit(), signal)) << signal;
+        expectGivenBack(run, std::to_string(signal));
+    }
+}
+
+TEST_F(WholeRun, QuitSignalDuringTheConversionKeepsWholeLines) {
+    ASSERT_EQ(::mkfifo((directory_ / "SLOW.SCM").c_str(), 0600), 0);
+    const int pipe = ::open((directory_ / "SLOW.SCM").c_str(), O_RDWR);
+    ASSERT_GE(pipe, 0);
+    startShell(noCore);
+    answer("slow.scm\r");
+    // Several blocks of output, the last one cut inside a line.
+    std::string lines;
+    std::string expected;
+    for (int i = 0; i < 60; ++i) {
+        lines += "RefPoint( 7 x " + std::to_string(i) + ".5 )\r\n";
+        expected += "RefPoint( 7 x " + std::to_string(i) + ".5 E= 0.0 )\r\n";
+    }
+    ASSERT_EQ(::write(pipe, lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
+    // Everything has been read once the pipe is empty and the run waits again.
+    ASSERT_TRUE(h.waitFor([&] {
+        int left = -1;
+        return ::ioctl(pipe, FIONREAD, &left) == 0 && left == 0 && processState(h.pid()) == 'S';
+    }));
+    h.pump(100ms);
+    ::kill(h.pid(), SIGQUIT);
+    EXPECT_TRUE(endedBy(h.waitExit(), SIGQUIT));
+    ::close(pipe);
+    EXPECT_EQ(get("OUTPUT.SCA"), expected);
+    expectGivenBack(h);
+}
+
+TEST_F(WholeRun, TerminationWhileAnOpenWaitsForTheOtherEnd) {
+    struct Case {
+        const char* what;
+        const char* fifo;  // a pipe nobody opens from the other end
+        int signal;
+    };
+    for (const Case& c : {Case{"source, through a link", "WAIT.FIF", SIGTERM},
+                          Case{"source, through a link", "WAIT.FIF", SIGHUP},
+                          Case{"output", "OUTPUT.SCA", SIGTERM}}) {
+        fs::remove(directory_ / "OUTPUT.SCA");
+        fs::remove(directory_ / "WAIT.FIF");
+        fs::remove(directory_ / "LINK.SCM");
+        put("PLAIN.SCM", "LayerCall( x 8 )\r\n");
+        ASSERT_EQ(::mkfifo((directory_ / c.fifo).c_str(), 0600), 0);
+        fs::create_symlink("WAIT.FIF", directory_ / "LINK.SCM");
+        const bool source = std::string(c.fifo) != "OUTPUT.SCA";
+        PtyHarness run;
+        run.start(TOLMAR_BINARY, {}, directory_.string());
+        ASSERT_TRUE(run.waitForText(19, "Datei ? "));
+        run.sendKeys(source ? "link.scm\r" : "plain.scm\r");
+        // The answer was taken (the screen is cleared once the source is
+        // open), and the run waits.
+        ASSERT_TRUE(run.waitFor([&] {
+            return (run.rowText(19).find(".scm") != std::string::npos || run.rowBytes(19) == padded("")) &&
+                   processState(run.pid()) == 'S';
+        }));
+        run.pump(300ms);
+        ::kill(run.pid(), c.signal);
+        EXPECT_TRUE(endedBy(run.waitExit(), c.signal)) << c.what << " " << c.signal;
+        expectGivenBack(run, c.what);
+        if (source) {
+            EXPECT_FALSE(exists("OUTPUT.SCA")) << c.what;
+        }
+    }
+}
+
+TEST_F(WholeRun, StopAndFgGiveTheTerminalBackAndTakeItAgain) {
+    put("ABC.SCM", "LayerCall( x 8 )\r\n");
+    // A shell with job control, as at an interactive prompt: the run is its
+    // job, the shell writes and reads a line while the job is stopped, and
+    // fg continues it. The inner shell tells the job's process id.
+    const std::string script = std::string("set -m; sh -c 'echo $$ >PID; exec ") + TOLMAR_BINARY +
+                               "'; echo STOPPED; read line; fg";
+    h.start("/bin/sh", {"-c", script}, directory_.string());
+    answer("ab");
+    ASSERT_TRUE(h.waitForText(19, "Datei ? ab"));
+    pid_t job = 0;
+    ASSERT_TRUE(h.waitFor([&] {
+        std::ifstream(directory_ / "PID") >> job;
+        return job > 0;
+    }));
+    ::kill(job, SIGTSTP);
+    ASSERT_TRUE(h.waitFor([&] { return processState(job) == 'T' && h.output().find("STOPPED") != std::string::npos; }))
+        << screen();
+    expectGivenBack(h, "while stopped");
+
+    h.sendKeys("go\r");  // the shell's read, then fg
+    ASSERT_TRUE(h.waitFor([&] { return !h.modesRestored() && h.rowBytes(19) == padded("Datei ? ab") && h.cursorVisible(); }))
+        << screen();
+    EXPECT_EQ(h.cursor(), (CursorCell{19, 11}));
+    EXPECT_EQ(screen().find("STOPPED"), std::string::npos) << "the screen is drawn anew";
+    h.sendKeys("c.scm\r");  // the answer goes on where it stood, Enter as CR
+    EXPECT_EQ(exitCode(h.waitExit()), 0) << screen();
+    EXPECT_EQ(h.rowBytes(7), padded("                                 FERTIG!"));
+    EXPECT_EQ(get("OUTPUT.SCA"), ";NeueLayNr \r\nLayerCall( x NewNr )\r\n");
+    expectGivenBack(h);
+}
+
+TEST_F(WholeRun, ClosedStandardOutputIsAFailingOne) {
+    put("GOOD.SCM", "LayerCall( x 8 )\r\n");
+    startShell("exec >&-");
+    // Nothing of the banner reaches the screen; the typed answer does.
+    ASSERT_TRUE(h.waitFor([&] { return h.output().find("\x1b[?25h") != std::string::npos; })) << screen();
+    h.sendKeys("good.scm\r");
+    EXPECT_EQ(exitCode(h.waitExit()), 0) << screen();
+    EXPECT_EQ(get("OUTPUT.SCA"), ";NeueLayNr \r\nLayerCall( x NewNr )\r\n");
+    EXPECT_EQ(screen().find("FERTIG!"), std::string::npos) << screen();
+    EXPECT_EQ(screen().find("Programm"), std::string::npos) << screen();
+    expectGivenBack(h);
+}
+
+TEST_F(WholeRun, ClosedStandardInputHasEnded) {
+    startShell("exec <&-");
+    EXPECT_EQ(exitCode(h.waitExit()), 255) << screen();
+    EXPECT_TRUE(h.waitForText(20, "Eingabe \xc3\xbc" "ber das Ende der Datei hinaus in Zeile")) << screen();
+    EXPECT_EQ(h.output().find("Beliebige"), std::string::npos);
+    EXPECT_FALSE(exists("OUTPUT.SCA"));
+    // The cursor, shown while the question waited, is hidden for the report.
+    const std::string& sent = h.output();
+    const std::size_t report = sent.find("Eingabe \xc3\xbc" "ber");
+    ASSERT_NE(report, std::string::npos);
+    const std::size_t shown = sent.rfind("\x1b[?25h", report);
+    const std::size_t hidden = sent.rfind("\x1b[?25l", report);
+    ASSERT_NE(shown, std::string::npos);
+    EXPECT_TRUE(hidden != std::string::npos && hidden > shown);
+    expectGivenBack(h);
+}
+
+TEST_F(WholeRun, KeysTypedBeforeTheStartAreReadAtTheQuestion) {
+    put("GOOD.SCM", "LayerCall( x 8 )\r\n");
+    // The shell reads the first line; the second waits in line mode, its
+    // Enter made LF, when the run takes the terminal.
+    h.start("/bin/sh", {"-c", std::string("read line; exec ") + TOLMAR_BINARY}, directory_.string());
+    h.sendKeys("go\rgood.scm\r");
+    EXPECT_EQ(exitCode(h.waitExit()), 0) << screen();
+    EXPECT_EQ(h.rowBytes(7), padded("                                 FERTIG!"));
+    EXPECT_EQ(get("OUTPUT.SCA"), ";NeueLayNr \r\nLayerCall( x NewNr )\r\n");
+    expectGivenBack(h);
+}
+
+TEST_F(WholeRun, TerminationAtTheKeyPromptEndsItsRow) {
+    start();
+    answer("nix.scm\r");
+    ASSERT_TRUE(h.waitFor([&] { return h.rowBytes(24) == padded(keyPrompt); }));
+    h.pump(300ms);
+    ::kill(h.pid(), SIGTERM);
+    EXPECT_TRUE(endedBy(h.waitExit(), SIGTERM));
+    // The shell's next output begins on a row of its own.
+    EXPECT_EQ(h.rowBytes(23), padded(keyPrompt));
+    EXPECT_EQ(h.cursor(), (CursorCell{24, 1}));
+    expectGivenBack(h);
+}
+
+// The last cursor form the run set (DECSCUSR), as sent.
+std::string lastCursorForm(const std::string& output) {
+    const std::size_t at = output.rfind(" q");
+    const std::size_t start = output.rfind("\x1b[", at);
+    return at == std::string::npos || start == std::string::npos ? "" : output.substr(start, at + 2 - start);
+}
+
+TEST_F(WholeRun, CursorFormAtTheEndIsTheOneTheTerminalHadAtStart) {
+    // A terminal that tells its form (a steady underline, set before the
+    // run) gets it back; one that tells nothing gets its default form, after
+    // a short wait at the start.
+    for (const bool answers : {true, false}) {
+        PtyHarness run;
+        run.feed("\x1b[4 q");
+        if (answers) run.answerRequests();
+        run.start(TOLMAR_BINARY, {}, directory_.string());
+        ASSERT_TRUE(run.waitForText(19, "Datei ? ")) << answers;
+        run.sendKeys("\x03");
+        EXPECT_EQ(exitCode(pressKeyAtKeyPrompt(run, 20)), 0) << answers;
+        EXPECT_EQ(lastCursorForm(run.output()), answers ? "\x1b[4 q" : "\x1b[0 q") << answers;
+        EXPECT_EQ(run.cursorShape(), answers ? CursorShape::underline : CursorShape::block) << answers;
+        expectGivenBack(run, answers ? "answers" : "silent");
+    }
+}
+
+}  // namespace
+}  // namespace tolmar::e2e

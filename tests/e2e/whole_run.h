@@ -1,0 +1,76 @@
+#pragma once
+
+// The fixture of the end-to-end tests of whole runs: a folder of its own for
+// each test, the real tolmar binary in an 80 x 25 pseudo-terminal, and the
+// checks every ending shares.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <random>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+
+#include "e2e/pty_harness.h"
+#include "e2e/screen_texts.h"
+
+namespace tolmar::e2e {
+
+namespace fs = std::filesystem;
+
+class WholeRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::random_device random;
+        directory_ = fs::temp_directory_path() / ("tolmar-e2e-" + std::to_string(random()));
+        fs::create_directory(directory_);
+    }
+    void TearDown() override { fs::remove_all(directory_); }
+
+    void put(const std::string& name, const std::string& content) const {
+        std::ofstream(directory_ / name, std::ios::binary) << content;
+    }
+    std::string get(const std::string& name) const {
+        std::ifstream in(directory_ / name, std::ios::binary);
+        std::ostringstream out;
+        out << in.rdbuf();
+        return out.str();
+    }
+    std::string screen() const {
+        std::string text;
+        for (int row = 1; row <= 25; ++row) text += h.rowText(row) + "|\n";
+        return text;
+    }
+    bool exists(const std::string& name) const { return fs::exists(directory_ / name); }
+
+    void start() { h.start(TOLMAR_BINARY, {}, directory_.string()); }
+    // Through the shell, for redirections and limits.
+    void startShell(const std::string& command) {
+        h.start("/bin/sh", {"-c", command + " " TOLMAR_BINARY}, directory_.string());
+    }
+    void answer(const std::string& keys) {
+        ASSERT_TRUE(h.waitForText(19, "Datei ? ")) << h.output();
+        h.sendKeys(keys);
+    }
+    std::optional<int> pressKeyAtPrompt(int row) { return pressKeyAtKeyPrompt(h, row); }
+
+    PtyHarness h;
+    fs::path directory_;
+};
+
+// The terminal as the run found it: its modes, the whole screen scrolling,
+// the cursor shown.
+inline void expectGivenBack(PtyHarness& run, const std::string& what = {}) {
+    EXPECT_TRUE(run.modesRestored()) << what;
+    EXPECT_TRUE(run.cursorVisible()) << what;
+    EXPECT_TRUE(run.bottomRowScrolls()) << what;
+}
+
+inline bool endedBy(std::optional<int> status, int signal) {
+    return status && WIFSIGNALED(*status) && WTERMSIG(*status) == signal;
+}
+
+}  // namespace tolmar::e2e
