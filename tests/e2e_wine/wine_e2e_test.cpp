@@ -213,6 +213,20 @@ TEST_F(WineRun, CtrlCAtThePromptEndsTheRun) {
     EXPECT_EQ(readFile(directory_ / "OUTPUT.SCA"), "untouched\r\n");
 }
 
+TEST_F(WineRun, TheKeyboardAsTheSourceGivesOneLineThenError5) {
+    start();
+    answer("kybd:\r");
+    // The run clears the screen once the source is open.
+    ASSERT_TRUE(h.waitFor([&] { return h.rowBytes(19) == padded(""); })) << screen();
+    // The keys typed are data, not shown; Enter ends the line. Asking whether
+    // the keyboard's data has ended is refused.
+    h.sendKeys("LayerCall( x 8 )\r");
+    EXPECT_TRUE(h.waitForText(3, "Funktionsaufruf unzul\xc3\xa4ssig in Zeile", 10s)) << screen();
+    EXPECT_EQ(h.rowBytes(2), padded("")) << screen();
+    EXPECT_EQ(exitCode(pressKeyAtKeyPrompt(6)), 255) << screen();
+    EXPECT_EQ(readFile(directory_ / "OUTPUT.SCA"), ";NeueLayNr \r\nLayerCall( x NewNr )\r\n");
+}
+
 // Sources with every line form, both rules, bytes above 127, NUL, long
 // lines and an end at Ctrl-Z, from a seeded generator.
 std::string generatedSource(std::uint32_t seed) {
