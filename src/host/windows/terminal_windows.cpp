@@ -224,8 +224,11 @@ std::optional<std::uint8_t> WindowsStandardStreams::readInputByte() {
         checkTermination();
         char chunk[512];
         DWORD got = 0;
+        const BOOL read = ::ReadFile(input_, chunk, sizeof chunk, &got, nullptr);
+        // Cut short for a request to end the run.
+        if (!read && ::GetLastError() == ERROR_OPERATION_ABORTED) checkTermination();
         // A pipe whose writer has gone reports ERROR_BROKEN_PIPE: its end.
-        if (!::ReadFile(input_, chunk, sizeof chunk, &got, nullptr) || got == 0) {
+        if (!read || got == 0) {
             ended_ = true;
             return std::nullopt;
         }

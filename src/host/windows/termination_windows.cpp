@@ -27,6 +27,7 @@ std::deque<Key> ctrlKeys;
 HANDLE wakeEvent = nullptr;     // manual reset: set while anything waits
 HANDLE unwoundEvent = nullptr;  // set when the main thread has finished
 std::atomic<bool> deferred{false};
+HANDLE mainThread = nullptr;  // the thread that carries out a termination
 std::atomic<int> pendingTermination{0};
 bool handlerInstalled = false;
 
@@ -67,6 +68,9 @@ BOOL WINAPI handleCtrlEvent(DWORD event) {
                 const std::lock_guard lock(ctrlMutex);
                 updateWake();
             }
+            // A read or write that blocks (a pipe, a device) is cut short, so
+            // the main thread sees the request in time.
+            if (mainThread != nullptr) ::CancelSynchronousIo(mainThread);
             ::WaitForSingleObject(unwoundEvent, unwindWaitMs);
             return FALSE;
         }
@@ -111,6 +115,10 @@ void removeCtrlHandler() {
 
 void deferTermination() {
     installCtrlHandler();
+    if (mainThread == nullptr) {
+        ::DuplicateHandle(::GetCurrentProcess(), ::GetCurrentThread(), ::GetCurrentProcess(), &mainThread, 0, FALSE,
+                          DUPLICATE_SAME_ACCESS);
+    }
     deferred = true;
 }
 

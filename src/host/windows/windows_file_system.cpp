@@ -6,6 +6,7 @@
 #include "host/windows/windows_file_system.h"
 
 #include "host/terminal_cp437.h"
+#include "host/termination.h"
 #include "host/windows/windows_file_errors.h"
 
 namespace tolmar::host {
@@ -169,9 +170,12 @@ OpenedFile WindowsFileSystem::openSerialPort(int number) {
 std::size_t WindowsFileSystem::read(FileHandle handle, std::uint8_t* buffer, std::size_t size) {
     DWORD got = 0;
     if (!::ReadFile(systemHandleOf(handle), buffer, static_cast<DWORD>(size), &got, nullptr)) {
+        const DWORD error = ::GetLastError();
         // The writer of a pipe has gone: that is its end.
-        if (::GetLastError() == ERROR_BROKEN_PIPE) return 0;
-        raiseLastError();
+        if (error == ERROR_BROKEN_PIPE) return 0;
+        // Cut short for a request to end the run.
+        if (error == ERROR_OPERATION_ABORTED) checkTermination();
+        throw FileError(faultFromWindowsError(error));
     }
     if (got == 0 && size > 0 && serialPorts_.count(handle.value) != 0) throw FileError(FileFault::timedOut);
     return got;
@@ -182,7 +186,9 @@ std::size_t WindowsFileSystem::write(FileHandle handle, const std::uint8_t* data
     while (done < size) {
         DWORD put = 0;
         if (!::WriteFile(systemHandleOf(handle), data + done, static_cast<DWORD>(size - done), &put, nullptr)) {
-            const FileFault fault = faultFromWindowsError(::GetLastError());
+            const DWORD error = ::GetLastError();
+            if (error == ERROR_OPERATION_ABORTED) checkTermination();
+            const FileFault fault = faultFromWindowsError(error);
             // A medium that fills up after part of the block took it is a short write.
             if (done > 0 && fault == FileFault::fullMedium) break;
             throw FileError(fault);

@@ -15,6 +15,7 @@
 #include "host/windows/terminal_windows.h"
 #include "host/windows/termination_windows.h"
 #include "host/windows/windows_cursor.h"
+#include "host/windows/windows_file_system.h"
 
 namespace tolmar::host {
 namespace {
@@ -212,23 +213,36 @@ TEST_F(WindowsConsole, KeyRecordsRepeatsAndCtrlEventsAreReadAsKeys) {
 }
 
 // Last in this file: once a termination is noted it stays for the process.
-TEST_F(WindowsConsole, ClosingTheWindowIsATerminationThatTheWaitForAKeyRaises) {
+TEST_F(WindowsConsole, ClosingTheWindowCutsABlockedReadShortAndEveryWaitRaisesTermination) {
     WindowsTerminal terminal(out_, in_, false);
     WindowsKeyboard keyboard(in_);
     keyboard.discardKeys();
     deferTermination();
+    // A source that keeps the run waiting: a pipe nobody writes to.
+    HANDLE pipeRead = nullptr;
+    HANDLE pipeWrite = nullptr;
+    ASSERT_TRUE(::CreatePipe(&pipeRead, &pipeWrite, nullptr, 0));
+    WindowsFileSystem files;
     // The system's thread waits in the handler until the run has unwound,
     // here until its time is up, since the test does not end the process.
-    std::thread console([] { EXPECT_FALSE(handleCtrlEvent(CTRL_CLOSE_EVENT)); });
+    std::thread console([] {
+        ::Sleep(300);
+        EXPECT_FALSE(handleCtrlEvent(CTRL_CLOSE_EVENT));
+    });
     int status = 0;
+    std::uint8_t buffer[512];
     try {
-        keyboard.readKey();
+        files.read(WindowsFileSystem::handleOf(pipeRead), buffer, sizeof buffer);
     } catch (const Termination& termination) {
         status = termination.signal;
+    } catch (const FileError& error) {
+        ADD_FAILURE() << "the read failed with fault " << static_cast<int>(error.fault());
     }
-    console.join();
     EXPECT_EQ(static_cast<unsigned>(status), 0xC000013Au);
-    EXPECT_THROW(checkTermination(), Termination);
+    EXPECT_THROW(keyboard.readKey(), Termination);
+    console.join();
+    ::CloseHandle(pipeRead);
+    ::CloseHandle(pipeWrite);
     terminal.restore(1, 1);
 }
 
