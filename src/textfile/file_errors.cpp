@@ -44,4 +44,8 @@ int errorNumber(FileFault fault, FileOperation operation) {
     return 57;
 }
 
+void raiseFileError(const host::FileError& error, FileOperation operation, Site site) {
+    throw RunError(errorNumber(error.fault(), operation), site);
+}
+
 }  // namespace tolmar::textfile

@@ -2,6 +2,7 @@
 
 // The one table from host faults to the error numbers of the text file layer.
 
+#include "common/run_error.h"
 #include "host/file_system.h"
 
 namespace tolmar::textfile {
@@ -12,5 +13,8 @@ namespace tolmar::textfile {
 enum class FileOperation { openRead, openWrite, create, read, write, close };
 
 int errorNumber(host::FileFault fault, FileOperation operation);
+
+// Raises the host failure as the RunError its number gives.
+[[noreturn]] void raiseFileError(const host::FileError& error, FileOperation operation, Site site);
 
 }  // namespace tolmar::textfile

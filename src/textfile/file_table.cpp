@@ -1,8 +1,6 @@
 #include "textfile/file_table.h"
 
 #include <algorithm>
-#include <bit>
-#include <cstring>
 #include <new>
 #include <string_view>
 #include <vector>
@@ -16,80 +14,11 @@ namespace tolmar::textfile {
 
 namespace {
 
-constexpr std::size_t bufferSize = 512;
-constexpr std::size_t longestLineRead = 32766;
 constexpr int lowestFileNumber = 1;
 constexpr int highestFileNumber = 255;
 
-constexpr std::uint8_t nul = 0x00;
-constexpr std::uint8_t lf = 0x0A;
-constexpr std::uint8_t cr = 0x0D;
-constexpr std::uint8_t ctrlZ = 0x1A;
-constexpr std::uint8_t lineEnd[] = {cr, lf};
-
-// Bytes that stop the run of plain bytes that readLine copies at once.
-constexpr std::array<bool, 256> specialBytes = [] {
-    std::array<bool, 256> table{};
-    table[nul] = table[lf] = table[cr] = table[ctrlZ] = true;
-    return table;
-}();
-
-constexpr std::uint64_t everyByte = 0x0101010101010101u;
-constexpr std::uint64_t highBits = 0x8080808080808080u;
-
-// The high bit of each byte of word that may be zero. The first zero byte
-// (lowest address on a little-endian machine) is always flagged exactly;
-// a byte above it may be flagged falsely.
-constexpr std::uint64_t zeroBytes(std::uint64_t word) { return (word - everyByte) & ~word & highBits; }
-
-#if defined(__GNUC__)
-// Sixteen bytes as one value, compared byte by byte in one step.
-typedef std::uint8_t Bytes16 __attribute__((vector_size(16)));
-#endif
-
-// The first special byte in [at, end), or end. Where the compiler offers
-// vectors, sixteen bytes are compared with the four special bytes at a
-// time; otherwise eight, first whether any is below 0x20 (plain text seldom
-// holds one, a line end always does), then which of them is special.
-[[gnu::always_inline]] inline const std::uint8_t* findSpecial(const std::uint8_t* at, const std::uint8_t* end) {
-    if constexpr (std::endian::native == std::endian::little) {
-#if defined(__GNUC__)
-        for (; end - at >= 16; at += 16) {
-            Bytes16 bytes;
-            std::memcpy(&bytes, at, sizeof bytes);
-            const auto found = (bytes == nul) | (bytes == lf) | (bytes == cr) | (bytes == ctrlZ);
-            std::uint64_t halves[2];
-            std::memcpy(halves, &found, sizeof halves);
-            if ((halves[0] | halves[1]) != 0)
-                return halves[0] != 0 ? at + std::countr_zero(halves[0]) / 8 : at + 8 + std::countr_zero(halves[1]) / 8;
-        }
-#endif
-        for (std::size_t left = static_cast<std::size_t>(end - at); left >= 8; left -= 8, at += 8) {
-            std::uint64_t word;
-            std::memcpy(&word, at, sizeof word);
-            if (((word - everyByte * 0x20) & ~word & highBits) != 0) {
-                const std::uint64_t found = zeroBytes(word) | zeroBytes(word ^ (everyByte * lf)) |
-                                            zeroBytes(word ^ (everyByte * cr)) |
-                                            zeroBytes(word ^ (everyByte * ctrlZ));
-                if (found != 0) return at + std::countr_zero(found) / 8;
-            }
-        }
-    }
-    while (at != end && !specialBytes[*at]) ++at;
-    return at;
-}
-
-// disk: 512-byte blocks, 0x1A ends the data, a LF behind a CR is looked for.
-// hostDevice: one byte at a time, 0x1A is data on reading and left out on writing.
-// keyboard: the KeyboardDevice, one byte at a time.
-enum class Kind { disk, hostDevice, keyboard };
-
 bool validNumber(int fileNumber) {
     return fileNumber >= lowestFileNumber && fileNumber <= highestFileNumber;
-}
-
-[[noreturn]] void raiseFault(const host::FileError& error, FileOperation operation, Site site) {
-    throw RunError(errorNumber(error.fault(), operation), site);
 }
 
 bool isNetworkPath(const TextLine& fullPath) {
@@ -124,20 +53,22 @@ std::vector<std::string> hostComponents(const TextLine& fullPath) {
 }  // namespace
 
 struct FileTable::Entry {
-    Mode mode = Mode::reading;
-    Kind kind = Kind::disk;
-    bool endsAtCtrlZ = true;
+    Entry(host::FileSystem& fileSystem, KeyboardDevice* keyboard, FileMode mode) : file(fileSystem, keyboard, mode) {}
+
+    // A file the host opened under a disk name.
+    void adopt(const host::OpenedFile& opened, TextLine path) {
+        file.takeHandle(opened.handle, opened.characterDevice ? FileKind::hostDevice : FileKind::disk);
+        namedByPath = true;
+        regularFile = !opened.characterDevice;
+        fullPath = std::move(path);
+        identity = opened.identity;
+    }
+
+    OpenFile file;
     bool namedByPath = false;  // a disk name, not a device of the device table
     TextLine fullPath;
     host::FileIdentity identity;
-    bool hasHandle = false;
     bool regularFile = false;  // a file whose content a same-file mix-up could destroy
-    host::FileHandle handle = -1;
-    std::size_t count = 0;
-    std::size_t position = 0;
-    bool dataRemaining = true;
-    bool cutPending = true;
-    std::array<std::uint8_t, bufferSize> buffer;
 };
 
 namespace {
@@ -169,7 +100,7 @@ host::Resolution resolveOnHost(host::FileSystem& fileSystem, const TextLine& ful
         keepWorkingDirectorySpelling(components, fileSystem.workingDirectory());
         return fileSystem.resolve(components);
     } catch (const host::FileError& error) {
-        raiseFault(error, operation, site);
+        raiseFileError(error, operation, site);
     }
 }
 
@@ -179,7 +110,7 @@ FileName normalise(host::FileSystem& fileSystem, const TextLine& name, FileOpera
         try {
             workingDirectory = fileSystem.workingDirectory();
         } catch (const host::FileError& error) {
-            raiseFault(error, operation, site);
+            raiseFileError(error, operation, site);
         }
     }
     return normaliseFileName(name, workingDirectory);
@@ -219,11 +150,11 @@ FileTable::Entry& FileTable::entryFor(int fileNumber, Site site) {
 // be open for writing while it is read, nor opened for writing while it is
 // open at all: it would be cut to length 0 while it is read. The handle just
 // opened is given back before the refusal.
-void FileTable::refuseSameHostFile(const host::OpenedFile& opened, Mode mode, Site site) {
+void FileTable::refuseSameHostFile(const host::OpenedFile& opened, FileMode mode, Site site) {
     if (opened.characterDevice) return;
     for (const auto& other : entries_) {
         if (!other || !other->regularFile || other->identity != opened.identity) continue;
-        if (mode == Mode::reading && other->mode != Mode::writing) continue;
+        if (mode == FileMode::reading && other->file.mode() != FileMode::writing) continue;
         try {
             fileSystem_.close(opened.handle);
         } catch (const host::FileError&) {
@@ -231,17 +162,6 @@ void FileTable::refuseSameHostFile(const host::OpenedFile& opened, Mode mode, Si
         }
         throw RunError(55, site);
     }
-}
-
-void FileTable::adopt(Entry& entry, const host::OpenedFile& opened, TextLine fullPath) {
-    entry.kind = opened.characterDevice ? Kind::hostDevice : Kind::disk;
-    entry.endsAtCtrlZ = !opened.characterDevice;
-    entry.namedByPath = true;
-    entry.regularFile = !opened.characterDevice;
-    entry.fullPath = std::move(fullPath);
-    entry.identity = opened.identity;
-    entry.hasHandle = true;
-    entry.handle = opened.handle;
 }
 
 void FileTable::openForReading(int fileNumber, const TextLine& name) {
@@ -252,16 +172,14 @@ void FileTable::openForReading(int fileNumber, const TextLine& name) {
 
     std::unique_ptr<Entry> entry;
     try {
-        entry = std::make_unique<Entry>();
+        entry = std::make_unique<Entry>(fileSystem_, keyboard_, FileMode::reading);
     } catch (const std::bad_alloc&) {
         throw RunError(7, site);
     }
-    entry->mode = Mode::reading;
 
     std::string hostPath;
     switch (fileName.device) {
         case Device::keyboard:
-            entry->kind = Kind::keyboard;
             entries_[fileNumber] = std::move(entry);
             return;
         case Device::screen:
@@ -282,12 +200,9 @@ void FileTable::openForReading(int fileNumber, const TextLine& name) {
                 if (error.fault() == host::FileFault::notFound ||
                     error.fault() == host::FileFault::pathNotFound)
                     throw RunError(68, site);
-                raiseFault(error, FileOperation::openRead, site);
+                raiseFileError(error, FileOperation::openRead, site);
             }
-            entry->kind = Kind::hostDevice;
-            entry->endsAtCtrlZ = false;
-            entry->hasHandle = true;
-            entry->handle = opened.handle;
+            entry->file.takeHandle(opened.handle, FileKind::hostDevice);
             entries_[fileNumber] = std::move(entry);
             return;
         }
@@ -296,7 +211,7 @@ void FileTable::openForReading(int fileNumber, const TextLine& name) {
     }
 
     for (const auto& other : entries_) {
-        if (other && other->namedByPath && other->mode == Mode::writing && other->fullPath == fileName.fullPath)
+        if (other && other->namedByPath && other->file.mode() == FileMode::writing && other->fullPath == fileName.fullPath)
             throw RunError(55, site);
     }
     host::Resolution found = resolveOnHost(fileSystem_, fileName.fullPath, FileOperation::openRead, site);
@@ -305,10 +220,10 @@ void FileTable::openForReading(int fileNumber, const TextLine& name) {
     try {
         opened = fileSystem_.openRead(found.hostPath);
     } catch (const host::FileError& error) {
-        raiseFault(error, FileOperation::openRead, site);
+        raiseFileError(error, FileOperation::openRead, site);
     }
-    refuseSameHostFile(opened, Mode::reading, site);
-    adopt(*entry, opened, std::move(fileName.fullPath));
+    refuseSameHostFile(opened, FileMode::reading, site);
+    entry->adopt(opened, std::move(fileName.fullPath));
     entries_[fileNumber] = std::move(entry);
 }
 
@@ -322,11 +237,10 @@ void FileTable::openForWriting(int fileNumber, const TextLine& name) {
 
     std::unique_ptr<Entry> entry;
     try {
-        entry = std::make_unique<Entry>();
+        entry = std::make_unique<Entry>(fileSystem_, keyboard_, FileMode::writing);
     } catch (const std::bad_alloc&) {
         throw RunError(7, site);
     }
-    entry->mode = Mode::writing;
 
     for (const auto& other : entries_) {
         if (other && other->namedByPath && other->fullPath == fileName.fullPath) throw RunError(55, site);
@@ -336,54 +250,18 @@ void FileTable::openForWriting(int fileNumber, const TextLine& name) {
         try {
             fileSystem_.create(found.hostPath);
         } catch (const host::FileError& error) {
-            raiseFault(error, FileOperation::create, site);
+            raiseFileError(error, FileOperation::create, site);
         }
     }
     host::OpenedFile opened;
     try {
         opened = fileSystem_.openWrite(found.hostPath);
     } catch (const host::FileError& error) {
-        raiseFault(error, FileOperation::openWrite, site);
+        raiseFileError(error, FileOperation::openWrite, site);
     }
-    refuseSameHostFile(opened, Mode::writing, site);
-    adopt(*entry, opened, std::move(fileName.fullPath));
-    entry->cutPending = !opened.characterDevice;
+    refuseSameHostFile(opened, FileMode::writing, site);
+    entry->adopt(opened, std::move(fileName.fullPath));
     entries_[fileNumber] = std::move(entry);
-}
-
-bool FileTable::refill(Entry& entry, Site site) {
-    if (!entry.dataRemaining) return false;
-    std::size_t got = 0;
-    if (entry.kind == Kind::keyboard) {
-        std::optional<std::uint8_t> key = keyboard_ != nullptr ? keyboard_->readKeyByte() : std::nullopt;
-        if (key) {
-            entry.buffer[0] = *key;
-            got = 1;
-        }
-    } else {
-        const std::size_t want = entry.kind == Kind::disk ? bufferSize : 1;
-        try {
-            got = fileSystem_.read(entry.handle, entry.buffer.data(), want);
-        } catch (const host::FileError& error) {
-            raiseFault(error, FileOperation::read, site);
-        }
-    }
-    entry.position = 0;
-    entry.count = got;
-    if (got == 0) entry.dataRemaining = false;
-    return got != 0;
-}
-
-// The next byte without taking it; false at the end of the data.
-bool FileTable::peekByte(Entry& entry, std::uint8_t& byte, Site site) {
-    if (!entry.dataRemaining) return false;
-    if (entry.position == entry.count && !refill(entry, site)) return false;
-    byte = entry.buffer[entry.position];
-    if (byte == ctrlZ && entry.endsAtCtrlZ) {
-        entry.dataRemaining = false;
-        return false;
-    }
-    return true;
 }
 
 TextLine FileTable::readLine(int fileNumber) {
@@ -392,221 +270,29 @@ TextLine FileTable::readLine(int fileNumber) {
     return line;
 }
 
-// The entry of a disk file open for reading whose data has not ended, or
-// null; anything else takes the general way, which raises the misuse.
-FileTable::Entry* FileTable::readableDisk(int fileNumber) const {
-    // Number 0 is never open, so one unsigned test covers both bounds.
-    if (static_cast<unsigned>(fileNumber) > static_cast<unsigned>(highestFileNumber)) return nullptr;
-    Entry* entry = entries_[static_cast<std::size_t>(fileNumber)].get();
-    if (entry == nullptr || entry->mode != Mode::reading || entry->kind != Kind::disk || !entry->dataRemaining)
-        return nullptr;
-    return entry;
-}
-
 void FileTable::readLine(int fileNumber, TextLine& line) {
-    // Nearly every line: plain bytes, then CR and the byte after it, all in
-    // the block. Such a line is shorter than the block, so below every limit.
-    if (Entry* entry = readableDisk(fileNumber)) {
-        const std::uint8_t* begin = entry->buffer.data() + entry->position;
-        const std::uint8_t* end = entry->buffer.data() + entry->count;
-        const std::uint8_t* special = findSpecial(begin, end);
-        if (end - special >= 2 && *special == cr) {
-            const auto size = static_cast<std::size_t>(special - begin);
-            if (size > line.capacity()) reserveLine(line, size);
-            line.assign(reinterpret_cast<const char*>(begin), size);
-            entry->position += size + (special[1] == lf ? 2 : 1);
-            return;
-        }
-    }
-    readLineGenerally(fileNumber, line);
-}
-
-void FileTable::reserveLine(TextLine& line, std::size_t size) {
-    try {
-        line.reserve(size);
-    } catch (const std::bad_alloc&) {
-        throw RunError(14, Site::readLine);
-    } catch (const std::length_error&) {
-        throw RunError(14, Site::readLine);
-    }
-}
-
-void FileTable::readLineGenerally(int fileNumber, TextLine& line) {
-    const Site site = Site::readLine;
-    Entry& entry = entryFor(fileNumber, site);
-    if (entry.mode != Mode::reading) throw RunError(62, site);
-    line.clear();
-    std::uint8_t byte = 0;
-    if (!peekByte(entry, byte, site)) throw RunError(62, site);
-
-    auto store = [&](const std::uint8_t* data, std::size_t size) {
-        if (line.size() + size > longestLineRead) throw RunError(5, site);
-        try {
-            line.append(reinterpret_cast<const char*>(data), size);
-        } catch (const std::bad_alloc&) {
-            throw RunError(14, site);
-        } catch (const std::length_error&) {
-            throw RunError(14, site);
-        }
-    };
-
-    bool afterLf = false;  // a CR directly behind LF is data; NUL bytes do not count
-    for (;;) {
-        if (entry.position == entry.count && !refill(entry, site)) return;
-        const std::uint8_t* begin = entry.buffer.data() + entry.position;
-        const std::uint8_t* end = entry.buffer.data() + entry.count;
-        const std::uint8_t* special = findSpecial(begin, end);
-        if (special != begin) {
-            store(begin, static_cast<std::size_t>(special - begin));
-            entry.position += static_cast<std::size_t>(special - begin);
-            afterLf = false;
-            if (special == end) continue;
-        }
-        switch (*special) {
-            case nul:
-                ++entry.position;
-                break;
-            case ctrlZ:
-                if (entry.endsAtCtrlZ) {
-                    entry.dataRemaining = false;  // left in place: every later fetch meets it
-                    return;
-                }
-                store(special, 1);
-                ++entry.position;
-                afterLf = false;
-                break;
-            case lf:
-                store(special, 1);
-                ++entry.position;
-                afterLf = true;
-                break;
-            case cr:
-                if (afterLf) {
-                    store(special, 1);
-                    ++entry.position;
-                    afterLf = false;
-                    break;
-                }
-                ++entry.position;
-                // Only a disk file is asked for the LF; a device would wait for it.
-                if (entry.kind == Kind::disk && peekByte(entry, byte, site) && byte == lf) ++entry.position;
-                return;
-        }
-    }
+    entryFor(fileNumber, Site::readLine).file.readLine(line);
 }
 
 bool FileTable::atEndOfData(int fileNumber) {
-    // A byte waiting in the block of a disk file: more data, unless it is 0x1A.
-    if (const Entry* entry = readableDisk(fileNumber); entry != nullptr && entry->position != entry->count &&
-                                                         entry->buffer[entry->position] != ctrlZ)
-        return false;
-    const Site site = Site::atEndOfData;
-    Entry& entry = entryFor(fileNumber, site);
-    if (entry.mode != Mode::reading) throw RunError(54, site);
-    if (entry.kind == Kind::keyboard) throw RunError(5, site);
-    std::uint8_t byte = 0;
-    return !peekByte(entry, byte, site);
-}
-
-void FileTable::writeOut(int fileNumber, Entry& entry, Site site) {
-    const FileOperation operation = site == Site::closeAll ? FileOperation::close : FileOperation::write;
-    const std::size_t size = entry.count;
-    entry.count = 0;  // what fails here is not written again
-    bool full = false;
-    try {
-        if (entry.cutPending) {
-            fileSystem_.truncate(entry.handle);
-            entry.cutPending = false;
-        }
-        if (size != 0) full = fileSystem_.write(entry.handle, entry.buffer.data(), size) < size;
-    } catch (const host::FileError& error) {
-        if (error.fault() != host::FileFault::fullMedium) raiseFault(error, operation, site);
-        full = true;
-    }
-    if (full) {
-        discard(fileNumber);
-        throw RunError(61, site);
-    }
-}
-
-void FileTable::put(int fileNumber, Entry& entry, const std::uint8_t* data, std::size_t size) {
-    const Site site = Site::writeLine;
-    if (entry.kind == Kind::hostDevice) {
-        for (std::size_t i = 0; i < size; ++i) {
-            if (data[i] == ctrlZ) continue;
-            std::size_t put = 0;
-            try {
-                put = fileSystem_.write(entry.handle, data + i, 1);
-            } catch (const host::FileError& error) {
-                if (error.fault() != host::FileFault::fullMedium) raiseFault(error, FileOperation::write, site);
-            }
-            if (put != 1) {
-                discard(fileNumber);
-                throw RunError(61, site);
-            }
-        }
-        return;
-    }
-    while (size != 0) {
-        const std::size_t take = std::min(size, bufferSize - entry.count);
-        std::memcpy(entry.buffer.data() + entry.count, data, take);
-        entry.count += take;
-        data += take;
-        size -= take;
-        if (entry.count == bufferSize) writeOut(fileNumber, entry, site);
-    }
+    return entryFor(fileNumber, Site::atEndOfData).file.atEndOfData();
 }
 
 void FileTable::writeLine(int fileNumber, const TextLine& line) {
-    const Site site = Site::writeLine;
-    Entry& entry = entryFor(fileNumber, site);
-    if (entry.mode != Mode::writing) throw RunError(54, site);
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(line.data());
-    const std::size_t size = line.size();
-    // The common case: the line and its end fit in the block being filled.
-    if (entry.kind == Kind::disk && entry.count + size + sizeof lineEnd <= bufferSize) {
-        std::uint8_t* at = entry.buffer.data() + entry.count;
-        std::memcpy(at, bytes, size);
-        at[size] = cr;
-        at[size + 1] = lf;
-        entry.count += size + sizeof lineEnd;
-        if (entry.count == bufferSize) writeOut(fileNumber, entry, site);
-        return;
-    }
-    // A full medium raises from put, after removing the entry.
-    put(fileNumber, entry, bytes, size);
-    put(fileNumber, entry, lineEnd, sizeof lineEnd);
-}
-
-void FileTable::discard(int fileNumber) {
-    std::unique_ptr<Entry> entry = std::move(entries_[fileNumber]);
-    if (entry && entry->hasHandle) {
-        try {
-            fileSystem_.close(entry->handle);
-        } catch (const host::FileError&) {
-            // The failure already being raised is the one to report.
-        }
-    }
-}
-
-void FileTable::closeOne(int fileNumber) {
-    const Site site = Site::closeAll;
-    Entry& entry = *entries_[fileNumber];
-    if (entry.mode == Mode::writing && entry.kind == Kind::disk) {
-        try {
-            writeOut(fileNumber, entry, site);
-        } catch (const RunError&) {
-            discard(fileNumber);
-            throw;
-        }
-    }
-    std::unique_ptr<Entry> taken = std::move(entries_[fileNumber]);
-    if (!taken->hasHandle) return;
+    OpenFile& file = entryFor(fileNumber, Site::writeLine).file;
     try {
-        fileSystem_.close(taken->handle);
-    } catch (const host::FileError& error) {
-        raiseFault(error, FileOperation::close, site);
+        file.writeLine(line);
+    } catch (const RunError&) {
+        // A full medium: the file leaves the table.
+        if (file.lost()) entries_[fileNumber].reset();
+        throw;
     }
+}
+
+// The entry leaves the table also when closing it fails.
+void FileTable::closeOne(int fileNumber) {
+    std::unique_ptr<Entry> taken = std::move(entries_[fileNumber]);
+    taken->file.close();
 }
 
 void FileTable::closeAll() {

@@ -15,6 +15,7 @@
 
 #include "common/run_error.h"
 #include "common/text_line.h"
+#include "textfile/open_file.h"
 
 namespace tolmar::host {
 class FileSystem;
@@ -58,21 +59,11 @@ public:
     // (implementation-defined private state follows)
 
 private:
-    struct Entry;  // one open file: defined in file_table.cpp
-    enum class Mode { reading, writing };
+    struct Entry;  // an open file and what the table knows of it: defined in file_table.cpp
 
     Entry& entryFor(int fileNumber, Site site);
-    Entry* readableDisk(int fileNumber) const;
-    void readLineGenerally(int fileNumber, TextLine& line);
-    static void reserveLine(TextLine& line, std::size_t size);
-    bool refill(Entry& entry, Site site);
-    bool peekByte(Entry& entry, std::uint8_t& byte, Site site);
-    void put(int fileNumber, Entry& entry, const std::uint8_t* data, std::size_t size);
-    void writeOut(int fileNumber, Entry& entry, Site site);
-    void refuseSameHostFile(const host::OpenedFile& opened, Mode mode, Site site);
-    void adopt(Entry& entry, const host::OpenedFile& opened, TextLine fullPath);
+    void refuseSameHostFile(const host::OpenedFile& opened, FileMode mode, Site site);
     void closeOne(int fileNumber);
-    void discard(int fileNumber);
 
     host::FileSystem& fileSystem_;
     KeyboardDevice* keyboard_;

@@ -16,8 +16,6 @@
 //   CSI 0 SP q           DECSCUSR: the terminal's default form (at the end)
 //   CSI 0 m              SGR reset (at the end)
 //   BEL (0x07)           the bell
-//   CAN (0x18)           ends any sequence a signal cut short, before the
-//                        restore sequences of the signal handler
 // Cells are UTF-8 of the code page 437 glyphs only, so no byte of a text ever
 // reaches the terminal as a control. Rows scrolled in and cleared are written
 // as blanks rather than erased, since not every terminal fills erased cells
@@ -28,87 +26,15 @@
 #include "host/posix/terminal_posix.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <csignal>
-#include <fcntl.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-#include "host/posix/keyboard_posix.h"
-#include "host/posix/termination_posix.h"
-#include "host/termination.h"
+#include "host/posix/descriptor_io.h"
+#include "host/posix/signals_posix.h"
 #include "host/terminal_cp437.h"
-#include "host/terminal_host.h"
 
 namespace tolmar::host {
 namespace {
-
-// What the SIGTERM/SIGHUP handler needs to put the terminal back. Written by
-// the one terminal of the run, read only by the handler.
-int signalFd = -1;
-termios signalTermios{};
-volatile std::sig_atomic_t signalActive = 0;
-volatile std::sig_atomic_t signalRow = 1;
-volatile std::sig_atomic_t signalColumn = 1;
-struct sigaction previousTerm{};
-struct sigaction previousHup{};
-struct sigaction previousInt{};
-bool handlersInstalled = false;
-bool interruptIgnored = false;
-
-void appendNumber(char* buffer, std::size_t& length, long value) {
-    char digits[24];
-    int n = 0;
-    do {
-        digits[n++] = static_cast<char>('0' + value % 10);
-        value /= 10;
-    } while (value > 0 && n < 20);
-    while (n > 0) buffer[length++] = digits[--n];
-}
-
-void appendText(char* buffer, std::size_t& length, const char* text) {
-    while (*text) buffer[length++] = *text++;
-}
-
-void writeAll(int fd, const char* data, std::size_t size) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;  // a failed write is dropped: nothing to report it to
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-}
-
-void onTermination(int signal) {
-    if (noteTermination(signal)) return;
-    if (signalActive) {
-        char buffer[96];
-        std::size_t length = 0;
-        appendText(buffer, length, "\x18\x1b[r\x1b[0m\x1b[");
-        appendNumber(buffer, length, signalRow);
-        buffer[length++] = ';';
-        appendNumber(buffer, length, signalColumn);
-        appendText(buffer, length, "H\x1b[0 q\x1b[?25h");
-        writeAll(signalFd, buffer, length);
-        ::tcsetattr(signalFd, TCSADRAIN, &signalTermios);
-        signalActive = 0;
-    }
-    std::signal(signal, SIG_DFL);
-    std::raise(signal);
-}
-
-void installTerminationHandlers() {
-    if (handlersInstalled) return;
-    struct sigaction action{};
-    action.sa_handler = onTermination;
-    sigemptyset(&action.sa_mask);
-    sigaddset(&action.sa_mask, SIGTERM);
-    sigaddset(&action.sa_mask, SIGHUP);
-    ::sigaction(SIGTERM, &action, &previousTerm);
-    ::sigaction(SIGHUP, &action, &previousHup);
-    handlersInstalled = true;
-}
 
 TerminalSize querySize(int fd) {
     winsize ws{};
@@ -122,21 +48,6 @@ TerminalSize querySize(int fd) {
 
 }  // namespace
 
-void ignoreInterruptSignal() {
-    if (interruptIgnored) return;
-    struct sigaction action{};
-    action.sa_handler = SIG_IGN;
-    sigemptyset(&action.sa_mask);
-    ::sigaction(SIGINT, &action, &previousInt);
-    interruptIgnored = true;
-}
-
-void restoreInterruptSignal() {
-    if (!interruptIgnored) return;
-    ::sigaction(SIGINT, &previousInt, nullptr);
-    interruptIgnored = false;
-}
-
 PosixTerminal::PosixTerminal(int fd, bool ownsFd) : fd_(fd), ownsFd_(ownsFd), size_(querySize(fd)) {
     enterRawMode();
     out_ += "\x1b[0;37;40m\x1b[1;";
@@ -146,7 +57,7 @@ PosixTerminal::PosixTerminal(int fd, bool ownsFd) : fd_(fd), ownsFd_(ownsFd), si
 }
 
 PosixTerminal::~PosixTerminal() {
-    restore(signalRow, signalColumn);
+    restore(cursorRow_, cursorColumn_);
     if (ownsFd_) ::close(fd_);
 }
 
@@ -160,13 +71,11 @@ void PosixTerminal::enterRawMode() {
     raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | ISIG | IEXTEN);
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
-    signalFd = fd_;
-    signalTermios = original_;
-    installTerminationHandlers();
+    watchTerminal(fd_, original_);
     // Keys typed before the run stay waiting: they are read at the question.
     if (::tcsetattr(fd_, TCSANOW, &raw) != 0) return;
     active_ = true;
-    signalActive = 1;
+    setTerminalTaken(true);
 }
 
 void PosixTerminal::moveTo(int row, int column) {
@@ -175,8 +84,13 @@ void PosixTerminal::moveTo(int row, int column) {
     out_ += ';';
     out_ += std::to_string(column);
     out_ += 'H';
-    signalRow = row;
-    signalColumn = column;
+    noteCursorAt(row, column);
+}
+
+void PosixTerminal::noteCursorAt(int row, int column) {
+    cursorRow_ = row;
+    cursorColumn_ = column;
+    noteCursor(row, column);
 }
 
 void PosixTerminal::writeRow(int row, int column, std::string_view cp437) {
@@ -185,7 +99,7 @@ void PosixTerminal::writeRow(int row, int column, std::string_view cp437) {
     const std::size_t room = static_cast<std::size_t>(size_.columns - column + 1);
     const std::string_view run = cp437.substr(0, std::min(room, cp437.size()));
     for (char byte : run) appendGlyphUtf8(out_, static_cast<std::uint8_t>(byte));
-    signalColumn = std::min(column + static_cast<int>(run.size()), size_.columns);
+    noteCursorAt(row, std::min(column + static_cast<int>(run.size()), size_.columns));
 }
 
 void PosixTerminal::scrollTextWindow() {
@@ -232,59 +146,9 @@ void PosixTerminal::restore(int row, int column) {
     out_ += "\x1b[r\x1b[0m";  // the scroll region reset homes the cursor
     showCursor(std::clamp(row, 1, size_.rows), std::clamp(column, 1, size_.columns), CursorShape::terminalDefault);
     flush();
-    signalActive = 0;
+    setTerminalTaken(false);
     ::tcsetattr(fd_, TCSADRAIN, &original_);
     active_ = false;
-}
-
-PosixStandardStreams::PosixStandardStreams()
-    : inputIsTerminal_(::isatty(STDIN_FILENO) == 1), outputIsTerminal_(::isatty(STDOUT_FILENO) == 1) {}
-
-std::optional<std::uint8_t> PosixStandardStreams::readInputByte() {
-    while (next_ >= buffer_.size()) {
-        if (ended_) return std::nullopt;
-        char chunk[512];
-        checkTermination();
-        const ssize_t n = ::read(STDIN_FILENO, chunk, sizeof chunk);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            ended_ = true;
-            return std::nullopt;
-        }
-        buffer_.assign(chunk, static_cast<std::size_t>(n));
-        next_ = 0;
-    }
-    return static_cast<std::uint8_t>(buffer_[next_++]);
-}
-
-bool PosixStandardStreams::inputWaiting() { return next_ < buffer_.size(); }
-
-void PosixStandardStreams::writeOutput(std::string_view bytes) {
-    writeAll(STDOUT_FILENO, bytes.data(), bytes.size());
-}
-
-TerminalHost openTerminalHost() {
-    // A write to a closed pipe is a failed write, which is ignored; it must
-    // not end the process.
-    std::signal(SIGPIPE, SIG_IGN);
-    TerminalHost host;
-    auto streams = std::make_unique<PosixStandardStreams>();
-    const bool inputTty = streams->inputIsTerminal();
-    const bool outputTty = streams->outputIsTerminal();
-    int tty = -1;
-    if (!inputTty || !outputTty) tty = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-    const int screenFd = outputTty ? STDOUT_FILENO : tty >= 0 ? tty : inputTty ? STDIN_FILENO : -1;
-    const int keyFd = inputTty ? STDIN_FILENO : tty;
-    if (screenFd >= 0) {
-        auto terminal = std::make_unique<PosixTerminal>(screenFd, screenFd == tty);
-        if (keyFd >= 0) host.keyboard = std::make_unique<PosixKeyboard>(keyFd);
-        host.terminal = std::move(terminal);
-    } else {
-        installTerminationHandlers();
-    }
-    if (tty >= 0 && screenFd != tty && keyFd != tty) ::close(tty);
-    host.streams = std::move(streams);
-    return host;
 }
 
 }  // namespace tolmar::host

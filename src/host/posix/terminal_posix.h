@@ -29,6 +29,7 @@ public:
 
 private:
     void moveTo(int row, int column);
+    void noteCursorAt(int row, int column);
     void enterRawMode();
 
     int fd_;
@@ -38,24 +39,10 @@ private:
     bool active_ = false;
     bool cursorVisible_ = true;
     CursorShape shape_ = CursorShape::terminalDefault;
+    // Where the cursor was last sent; the terminal is left there.
+    int cursorRow_ = 1;
+    int cursorColumn_ = 1;
     std::string out_;
-};
-
-class PosixStandardStreams final : public StandardStreams {
-public:
-    PosixStandardStreams();
-    bool inputIsTerminal() const override { return inputIsTerminal_; }
-    bool outputIsTerminal() const override { return outputIsTerminal_; }
-    std::optional<std::uint8_t> readInputByte() override;
-    bool inputWaiting() override;
-    void writeOutput(std::string_view bytes) override;
-
-private:
-    bool inputIsTerminal_;
-    bool outputIsTerminal_;
-    std::string buffer_;
-    std::size_t next_ = 0;
-    bool ended_ = false;
 };
 
 }  // namespace tolmar::host

@@ -1,0 +1,40 @@
+// The console's host objects on a POSIX host: which descriptor is the
+// screen, which the keyboard.
+
+#include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "host/posix/keyboard_posix.h"
+#include "host/posix/signals_posix.h"
+#include "host/posix/standard_streams_posix.h"
+#include "host/posix/terminal_posix.h"
+#include "host/terminal_host.h"
+
+namespace tolmar::host {
+
+TerminalHost openTerminalHost() {
+    // A write to a closed pipe is a failed write, which is ignored; it must
+    // not end the process.
+    std::signal(SIGPIPE, SIG_IGN);
+    TerminalHost host;
+    auto streams = std::make_unique<PosixStandardStreams>();
+    const bool inputTty = streams->inputIsTerminal();
+    const bool outputTty = streams->outputIsTerminal();
+    int tty = -1;
+    if (!inputTty || !outputTty) tty = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    const int screenFd = outputTty ? STDOUT_FILENO : tty >= 0 ? tty : inputTty ? STDIN_FILENO : -1;
+    const int keyFd = inputTty ? STDIN_FILENO : tty;
+    if (screenFd >= 0) {
+        auto terminal = std::make_unique<PosixTerminal>(screenFd, screenFd == tty);
+        if (keyFd >= 0) host.keyboard = std::make_unique<PosixKeyboard>(keyFd);
+        host.terminal = std::move(terminal);
+    } else {
+        installTerminationHandlers();
+    }
+    if (tty >= 0 && screenFd != tty && keyFd != tty) ::close(tty);
+    host.streams = std::move(streams);
+    return host;
+}
+
+}  // namespace tolmar::host

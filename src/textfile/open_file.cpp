@@ -1,0 +1,269 @@
+#include "textfile/open_file.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <optional>
+#include <stdexcept>
+
+#include "textfile/file_errors.h"
+#include "textfile/file_table.h"
+#include "textfile/line_end_scan.h"
+
+namespace tolmar::textfile {
+
+namespace {
+
+constexpr std::size_t longestLineRead = 32766;
+constexpr std::uint8_t lineEnd[] = {cr, lf};
+
+}  // namespace
+
+OpenFile::OpenFile(host::FileSystem& fileSystem, KeyboardDevice* keyboard, FileMode mode)
+    : fileSystem_(fileSystem), keyboard_(keyboard), mode_(mode) {}
+
+void OpenFile::takeHandle(host::FileHandle handle, FileKind kind) {
+    handle_ = handle;
+    hasHandle_ = true;
+    kind_ = kind;
+    // A file opened for writing is cut to length 0 when its first block goes out.
+    cutPending_ = kind == FileKind::disk;
+}
+
+bool OpenFile::refill(Site site) {
+    if (!dataRemaining_) return false;
+    std::size_t got = 0;
+    if (kind_ == FileKind::keyboard) {
+        std::optional<std::uint8_t> key = keyboard_ != nullptr ? keyboard_->readKeyByte() : std::nullopt;
+        if (key) {
+            buffer_[0] = *key;
+            got = 1;
+        }
+    } else {
+        const std::size_t want = kind_ == FileKind::disk ? bufferSize : 1;
+        try {
+            got = fileSystem_.read(handle_, buffer_.data(), want);
+        } catch (const host::FileError& error) {
+            raiseFileError(error, FileOperation::read, site);
+        }
+    }
+    position_ = 0;
+    count_ = got;
+    if (got == 0) dataRemaining_ = false;
+    return got != 0;
+}
+
+// The next byte without taking it; false at the end of the data.
+bool OpenFile::peekByte(std::uint8_t& byte, Site site) {
+    if (!dataRemaining_) return false;
+    if (position_ == count_ && !refill(site)) return false;
+    byte = buffer_[position_];
+    if (byte == ctrlZ && endsAtCtrlZ()) {
+        dataRemaining_ = false;
+        return false;
+    }
+    return true;
+}
+
+void OpenFile::readLine(TextLine& line) {
+    // Nearly every line: plain bytes, then CR and the byte after it, all in
+    // the block. Such a line is shorter than the block, so below every limit.
+    if (mode_ == FileMode::reading && kind_ == FileKind::disk && dataRemaining_) {
+        const std::uint8_t* begin = buffer_.data() + position_;
+        const std::uint8_t* end = buffer_.data() + count_;
+        const std::uint8_t* special = findSpecial(begin, end);
+        if (end - special >= 2 && *special == cr) {
+            const auto size = static_cast<std::size_t>(special - begin);
+            if (size > line.capacity()) reserveLine(line, size);
+            line.assign(reinterpret_cast<const char*>(begin), size);
+            position_ += size + (special[1] == lf ? 2 : 1);
+            return;
+        }
+    }
+    readLineGenerally(line);
+}
+
+void OpenFile::reserveLine(TextLine& line, std::size_t size) {
+    try {
+        line.reserve(size);
+    } catch (const std::bad_alloc&) {
+        throw RunError(14, Site::readLine);
+    } catch (const std::length_error&) {
+        throw RunError(14, Site::readLine);
+    }
+}
+
+void OpenFile::readLineGenerally(TextLine& line) {
+    const Site site = Site::readLine;
+    if (mode_ != FileMode::reading) throw RunError(62, site);
+    line.clear();
+    std::uint8_t byte = 0;
+    if (!peekByte(byte, site)) throw RunError(62, site);
+
+    auto store = [&](const std::uint8_t* data, std::size_t size) {
+        if (line.size() + size > longestLineRead) throw RunError(5, site);
+        try {
+            line.append(reinterpret_cast<const char*>(data), size);
+        } catch (const std::bad_alloc&) {
+            throw RunError(14, site);
+        } catch (const std::length_error&) {
+            throw RunError(14, site);
+        }
+    };
+
+    bool afterLf = false;  // a CR directly behind LF is data; NUL bytes do not count
+    for (;;) {
+        if (position_ == count_ && !refill(site)) return;
+        const std::uint8_t* begin = buffer_.data() + position_;
+        const std::uint8_t* end = buffer_.data() + count_;
+        const std::uint8_t* special = findSpecial(begin, end);
+        if (special != begin) {
+            store(begin, static_cast<std::size_t>(special - begin));
+            position_ += static_cast<std::size_t>(special - begin);
+            afterLf = false;
+            if (special == end) continue;
+        }
+        switch (*special) {
+            case nul:
+                ++position_;
+                break;
+            case ctrlZ:
+                if (endsAtCtrlZ()) {
+                    dataRemaining_ = false;  // left in place: every later fetch meets it
+                    return;
+                }
+                store(special, 1);
+                ++position_;
+                afterLf = false;
+                break;
+            case lf:
+                store(special, 1);
+                ++position_;
+                afterLf = true;
+                break;
+            case cr:
+                if (afterLf) {
+                    store(special, 1);
+                    ++position_;
+                    afterLf = false;
+                    break;
+                }
+                ++position_;
+                // Only a disk file is asked for the LF; a device would wait for it.
+                if (kind_ == FileKind::disk && peekByte(byte, site) && byte == lf) ++position_;
+                return;
+        }
+    }
+}
+
+bool OpenFile::atEndOfData() {
+    // A byte waiting in the block of a disk file: more data, unless it is 0x1A.
+    if (mode_ == FileMode::reading && kind_ == FileKind::disk && dataRemaining_ && position_ != count_ &&
+        buffer_[position_] != ctrlZ)
+        return false;
+    const Site site = Site::atEndOfData;
+    if (mode_ != FileMode::reading) throw RunError(54, site);
+    if (kind_ == FileKind::keyboard) throw RunError(5, site);
+    std::uint8_t byte = 0;
+    return !peekByte(byte, site);
+}
+
+void OpenFile::failFull(Site site) {
+    discard();
+    lost_ = true;
+    throw RunError(61, site);
+}
+
+void OpenFile::writeOut(Site site) {
+    const FileOperation operation = site == Site::closeAll ? FileOperation::close : FileOperation::write;
+    const std::size_t size = count_;
+    count_ = 0;  // what fails here is not written again
+    bool full = false;
+    try {
+        if (cutPending_) {
+            fileSystem_.truncate(handle_);
+            cutPending_ = false;
+        }
+        if (size != 0) full = fileSystem_.write(handle_, buffer_.data(), size) < size;
+    } catch (const host::FileError& error) {
+        if (error.fault() != host::FileFault::fullMedium) raiseFileError(error, operation, site);
+        full = true;
+    }
+    if (full) failFull(site);
+}
+
+void OpenFile::put(const std::uint8_t* data, std::size_t size) {
+    const Site site = Site::writeLine;
+    if (kind_ == FileKind::hostDevice) {
+        for (std::size_t i = 0; i < size; ++i) {
+            if (data[i] == ctrlZ) continue;
+            std::size_t put = 0;
+            try {
+                put = fileSystem_.write(handle_, data + i, 1);
+            } catch (const host::FileError& error) {
+                if (error.fault() != host::FileFault::fullMedium) raiseFileError(error, FileOperation::write, site);
+            }
+            if (put != 1) failFull(site);
+        }
+        return;
+    }
+    while (size != 0) {
+        const std::size_t take = std::min(size, bufferSize - count_);
+        std::memcpy(buffer_.data() + count_, data, take);
+        count_ += take;
+        data += take;
+        size -= take;
+        if (count_ == bufferSize) writeOut(site);
+    }
+}
+
+void OpenFile::writeLine(const TextLine& line) {
+    const Site site = Site::writeLine;
+    if (mode_ != FileMode::writing) throw RunError(54, site);
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(line.data());
+    const std::size_t size = line.size();
+    // The common case: the line and its end fit in the block being filled.
+    if (kind_ == FileKind::disk && count_ + size + sizeof lineEnd <= bufferSize) {
+        std::uint8_t* at = buffer_.data() + count_;
+        std::memcpy(at, bytes, size);
+        at[size] = cr;
+        at[size + 1] = lf;
+        count_ += size + sizeof lineEnd;
+        if (count_ == bufferSize) writeOut(site);
+        return;
+    }
+    // A full medium raises from put, after giving the handle back.
+    put(bytes, size);
+    put(lineEnd, sizeof lineEnd);
+}
+
+void OpenFile::discard() {
+    if (!hasHandle_) return;
+    hasHandle_ = false;
+    try {
+        fileSystem_.close(handle_);
+    } catch (const host::FileError&) {
+        // The failure already being raised is the one to report.
+    }
+}
+
+void OpenFile::close() {
+    const Site site = Site::closeAll;
+    if (mode_ == FileMode::writing && kind_ == FileKind::disk) {
+        try {
+            writeOut(site);
+        } catch (const RunError&) {
+            discard();
+            throw;
+        }
+    }
+    if (!hasHandle_) return;
+    hasHandle_ = false;
+    try {
+        fileSystem_.close(handle_);
+    } catch (const host::FileError& error) {
+        raiseFileError(error, FileOperation::close, site);
+    }
+}
+
+}  // namespace tolmar::textfile

@@ -1,0 +1,82 @@
+#pragma once
+
+// One open file of the file table: its block buffer, and the reading and
+// writing of lines through it. The table decides what may be opened; this
+// moves the bytes.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "common/run_error.h"
+#include "common/text_line.h"
+#include "host/file_system.h"
+
+namespace tolmar::textfile {
+
+class KeyboardDevice;
+
+enum class FileMode { reading, writing };
+
+// disk: 512-byte blocks, 0x1A ends the data, a LF behind a CR is looked for.
+// hostDevice: one byte at a time, 0x1A is data on reading and left out on writing.
+// keyboard: the KeyboardDevice, one byte at a time.
+enum class FileKind { disk, hostDevice, keyboard };
+
+class OpenFile {
+public:
+    static constexpr std::size_t bufferSize = 512;
+
+    // The file reads the keyboard (which may be null) until it is given a
+    // host handle.
+    OpenFile(host::FileSystem& fileSystem, KeyboardDevice* keyboard, FileMode mode);
+    OpenFile(const OpenFile&) = delete;
+    OpenFile& operator=(const OpenFile&) = delete;
+
+    // The host file to read or write from now on: a disk file, or a
+    // character device read and written one byte at a time.
+    void takeHandle(host::FileHandle handle, FileKind kind);
+
+    FileMode mode() const { return mode_; }
+    FileKind kind() const { return kind_; }
+
+    // The next line into line, whose old content goes and whose capacity
+    // stays.
+    void readLine(TextLine& line);
+    bool atEndOfData();
+    void writeLine(const TextLine& line);
+    // Writes out what is buffered and gives the handle back. The handle is
+    // given back also when this raises.
+    void close();
+    // Gives the handle back without writing anything; failures are dropped,
+    // since a failure already being raised is the one to report.
+    void discard();
+    // True once the medium took no more: the handle has been given back and
+    // the file is to leave the table.
+    bool lost() const { return lost_; }
+
+private:
+    bool endsAtCtrlZ() const { return kind_ != FileKind::hostDevice; }
+    void readLineGenerally(TextLine& line);
+    static void reserveLine(TextLine& line, std::size_t size);
+    bool refill(Site site);
+    bool peekByte(std::uint8_t& byte, Site site);
+    void put(const std::uint8_t* data, std::size_t size);
+    void writeOut(Site site);
+    [[noreturn]] void failFull(Site site);
+
+    host::FileSystem& fileSystem_;
+    KeyboardDevice* keyboard_;
+    FileMode mode_;
+    FileKind kind_ = FileKind::keyboard;
+    bool hasHandle_ = false;
+    bool lost_ = false;
+    host::FileHandle handle_ = -1;
+    std::size_t count_ = 0;
+    std::size_t position_ = 0;
+    bool dataRemaining_ = true;
+    bool cutPending_ = false;
+    std::array<std::uint8_t, bufferSize> buffer_;
+};
+
+}  // namespace tolmar::textfile
