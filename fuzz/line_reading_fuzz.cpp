@@ -4,7 +4,8 @@
 //   - NUL belongs to no line;
 //   - CR ends a line, and one LF directly behind it goes with it;
 //   - LF is part of the line, and so is a CR directly after a LF or a run
-//     of LFs (NUL bytes between them are dropped and do not count);
+//     of LFs (a NUL between them is dropped, and the CR behind it is then
+//     no longer directly after the LF: it ends the line);
 //   - the data ends at the first 0x1A or the end of the file;
 //   - a line of 32,767 stored bytes or more raises 5, no data at all 62.
 //
@@ -49,7 +50,10 @@ Expected modelOf(const std::string& file) {
         bool ended = false;
         while (i < data.size() && !ended) {
             const char byte = data[i++];
-            if (byte == '\0') continue;
+            if (byte == '\0') {
+                afterLf = false;
+                continue;
+            }
             if (byte == '\r' && !afterLf) {
                 if (i < data.size() && data[i] == '\n') ++i;
                 ended = true;

@@ -111,7 +111,7 @@ void OpenFile::readLineGenerally(TextLine& line) {
         }
     };
 
-    bool afterLf = false;  // a CR directly behind LF is data; NUL bytes do not count
+    bool afterLf = false;  // a CR directly behind a LF or a run of LFs is data
     for (;;) {
         if (position_ == count_ && !refill(site)) return;
         const std::uint8_t* begin = buffer_.data() + position_;
@@ -125,7 +125,10 @@ void OpenFile::readLineGenerally(TextLine& line) {
         }
         switch (*special) {
             case nul:
+                // Dropped, but it stands between a LF and a CR behind it:
+                // that CR is no longer directly behind the LF.
                 ++position_;
+                afterLf = false;
                 break;
             case ctrlZ:
                 if (endsAtCtrlZ()) {
