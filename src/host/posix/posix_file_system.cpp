@@ -155,7 +155,13 @@ std::size_t PosixFileSystem::write(FileHandle handle, const std::uint8_t* data, 
 }
 
 void PosixFileSystem::truncate(FileHandle handle) {
-    if (::ftruncate(handle, 0) != 0) raiseErrno(errno);
+    // A file that is empty already (the output just created) has nothing to
+    // cut. ext4 takes a cut to length 0 as a file being replaced and starts
+    // writing all of it back when it is closed, which the run would wait for.
+    struct stat status {};
+    if (::fstat(handle, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size != 0) {
+        if (::ftruncate(handle, 0) != 0) raiseErrno(errno);
+    }
     if (::lseek(handle, 0, SEEK_SET) < 0) raiseErrno(errno);
 }
 
