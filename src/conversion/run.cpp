@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "console/console.h"
-#include "conversion/line_rules.h"
+#include "conversion/convert_source.h"
 #include "host/termination.h"
 #include "textfile/file_table.h"
 
@@ -65,13 +65,9 @@ void runConversion(console::Console& console, textfile::FileTable& files) {
     // storage grows to the longest line of the source, never once per line.
     TextLine line;
     TextLine rewritten;
-    do {
-        // A termination signal stops the run between lines, so that the
-        // output keeps every line converted so far.
-        host::checkTermination();
-        files.readLine(sourceFile, line);
-        convertLine(files, outputFile, line, rewritten);
-    } while (!files.atEndOfData(sourceFile));
+    // A termination signal stops the run between lines, so that the output
+    // keeps every line converted so far.
+    convertSource(files, sourceFile, outputFile, line, rewritten, host::checkTermination);
 
     files.closeAll();
 

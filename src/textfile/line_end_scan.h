@@ -2,13 +2,18 @@
 
 // The scan for the bytes that interrupt a run of plain line bytes: NUL (left
 // out), LF, CR (a line end) and 0x1A (the end of the data). Reading a line
-// copies everything before the first of them at once.
+// copies everything before the first of them at once; copying plain lines
+// marks them in a whole block at once.
 
 #include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace tolmar::textfile {
 
@@ -77,6 +82,117 @@ typedef std::uint8_t Bytes16 __attribute__((vector_size(16)));
         }
     }
     return findSpecialPlain(at, end);
+}
+
+// The line ends and the other special bytes of one block, one bit per
+// byte (bit i % 64 of word i / 64 for byte i). Made once per block, so that
+// runs of plain lines are found by counting bits, not by reading bytes again.
+struct BlockLines {
+    static constexpr std::size_t capacity = 512;
+    static constexpr std::size_t wordCount = capacity / 64;
+    // The LF of each CR LF inside the block: the last byte of a line.
+    std::array<std::uint64_t, wordCount> lineEnds{};
+    // Every other special byte: NUL, a LF or CR not in a CR LF (a CR at
+    // the block's end among them), 0x1A.
+    std::array<std::uint64_t, wordCount> stops{};
+
+    // The first stop in [at, end), or end.
+    std::size_t firstStop(std::size_t at, std::size_t end) const {
+        std::size_t word = at / 64;
+        if (at >= end || word >= wordCount) return end;
+        std::uint64_t bits = stops[word] & (~std::uint64_t{0} << (at % 64));
+        while (bits == 0) {
+            if (++word == wordCount || word * 64 >= end) return end;
+            bits = stops[word];
+        }
+        const std::size_t found = word * 64 + static_cast<std::size_t>(std::countr_zero(bits));
+        return found < end ? found : end;
+    }
+
+    // Just behind the last line end in [from, limit), or from if there is none.
+    std::size_t behindLastLineEnd(std::size_t from, std::size_t limit) const {
+        if (limit > capacity) limit = capacity;
+        if (limit <= from) return from;
+        std::size_t word = (limit - 1) / 64;
+        const std::size_t top = (limit - 1) % 64;  // the highest bit of that word to look at
+        std::uint64_t bits = lineEnds[word] & (top == 63 ? ~std::uint64_t{0} : (std::uint64_t{1} << (top + 1)) - 1);
+        for (;;) {
+            if (bits != 0) {
+                const std::size_t found = word * 64 + 63 - static_cast<std::size_t>(std::countl_zero(bits));
+                return found >= from ? found + 1 : from;
+            }
+            if (word == 0 || word * 64 <= from) return from;
+            bits = lineEnds[--word];
+        }
+    }
+};
+
+// The bits of block[0, size) one byte at a time: the reference the fast
+// marking is checked against.
+inline void markLinesPlain(const std::uint8_t* block, std::size_t size, BlockLines& lines) {
+    lines.lineEnds.fill(0);
+    lines.stops.fill(0);
+    if (size > BlockLines::capacity) size = BlockLines::capacity;
+    for (std::size_t i = 0; i < size; ++i) {
+        if (block[i] == cr && i + 1 < size && block[i + 1] == lf) {
+            ++i;
+            lines.lineEnds[i / 64] |= std::uint64_t{1} << (i % 64);
+        } else if (specialBytes[block[i]]) {
+            lines.stops[i / 64] |= std::uint64_t{1} << (i % 64);
+        }
+    }
+}
+
+// The same bits, sixteen bytes at a time where the compiler offers SSE2
+// (x86-64, MinGW included), else one byte at a time.
+inline void markLines(const std::uint8_t* block, std::size_t size, BlockLines& lines) {
+#if defined(__SSE2__)
+    if (size > BlockLines::capacity) size = BlockLines::capacity;
+    std::array<std::uint64_t, BlockLines::wordCount> crs{};
+    std::array<std::uint64_t, BlockLines::wordCount> lfs{};
+    std::array<std::uint64_t, BlockLines::wordCount> others{};
+    const __m128i nulBytes = _mm_set1_epi8(static_cast<char>(nul));
+    const __m128i lfBytes = _mm_set1_epi8(static_cast<char>(lf));
+    const __m128i crBytes = _mm_set1_epi8(static_cast<char>(cr));
+    const __m128i ctrlZBytes = _mm_set1_epi8(static_cast<char>(ctrlZ));
+    auto bitsOf = [](__m128i found) {
+        return static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm_movemask_epi8(found)));
+    };
+    // Whole words of 64 bytes, four times sixteen.
+    std::size_t i = 0;
+    for (; i + 64 <= size; i += 64) {
+        std::uint64_t crBits = 0, lfBits = 0, otherBits = 0;
+        for (unsigned part = 0; part < 4; ++part) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + i + 16 * part));
+            crBits |= bitsOf(_mm_cmpeq_epi8(bytes, crBytes)) << (16 * part);
+            lfBits |= bitsOf(_mm_cmpeq_epi8(bytes, lfBytes)) << (16 * part);
+            otherBits |= bitsOf(_mm_or_si128(_mm_cmpeq_epi8(bytes, nulBytes), _mm_cmpeq_epi8(bytes, ctrlZBytes)))
+                         << (16 * part);
+        }
+        crs[i / 64] = crBits;
+        lfs[i / 64] = lfBits;
+        others[i / 64] = otherBits;
+    }
+    // The rest (the last block of a file), byte by byte.
+    for (; i < size; ++i) {
+        const std::uint64_t bit = std::uint64_t{1} << (i % 64);
+        if (block[i] == cr) crs[i / 64] |= bit;
+        else if (block[i] == lf) lfs[i / 64] |= bit;
+        else if (block[i] == nul || block[i] == ctrlZ) others[i / 64] |= bit;
+    }
+    // A CR LF: the CR's bit with the LF's one place above it, also across
+    // two words.
+    for (std::size_t word = 0; word < BlockLines::wordCount; ++word) {
+        const std::uint64_t lfAbove = lfs[word] >> 1 | (word + 1 < BlockLines::wordCount ? lfs[word + 1] << 63 : 0);
+        const std::uint64_t crBelow = crs[word] << 1 | (word > 0 ? crs[word - 1] >> 63 : 0);
+        const std::uint64_t pairCrs = crs[word] & lfAbove;
+        const std::uint64_t pairLfs = lfs[word] & crBelow;
+        lines.lineEnds[word] = pairLfs;
+        lines.stops[word] = (crs[word] & ~pairCrs) | (lfs[word] & ~pairLfs) | others[word];
+    }
+#else
+    markLinesPlain(block, size, lines);
+#endif
 }
 
 }  // namespace tolmar::textfile
