@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "host/posix/dos_path_posix.h"
+
 namespace tolmar::bench {
 
 void MemoryFileSystem::addFile(const std::string& name, std::string content) {
@@ -11,9 +13,9 @@ void MemoryFileSystem::addFile(const std::string& name, std::string content) {
     file.inode = nextInode_++;
 }
 
-host::Resolution MemoryFileSystem::resolve(const std::vector<std::string>& components) {
+host::Resolution MemoryFileSystem::find(std::string_view fullPath) {
     host::Resolution result;
-    for (const std::string& component : components) result.hostPath += "/" + component;
+    for (const std::string& component : host::componentsBelowRoot(fullPath, "/BENCH")) result.hostPath += "/" + component;
     result.exists = files_.count(result.hostPath) != 0;
     return result;
 }
@@ -22,7 +24,7 @@ host::OpenedFile MemoryFileSystem::open(const std::string& hostPath) {
     auto found = files_.find(hostPath);
     if (found == files_.end()) throw host::FileError(host::FileFault::notFound);
     host::OpenedFile opened;
-    opened.handle = nextHandle_++;
+    opened.handle = host::FileHandle{nextHandle_++};
     opened.identity = {1, found->second.inode};
     open_[opened.handle] = Open{&found->second, 0};
     return opened;
@@ -52,6 +54,8 @@ std::size_t MemoryFileSystem::write(host::FileHandle, const std::uint8_t*, std::
 }
 
 void MemoryFileSystem::truncate(host::FileHandle) {}
+
+host::OpenedFile MemoryFileSystem::openSerialPort(int) { throw host::FileError(host::FileFault::noSuchUnit); }
 
 void MemoryFileSystem::close(host::FileHandle handle) { open_.erase(handle); }
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/file_system.h"
@@ -20,11 +21,14 @@ public:
     void addFile(const std::string& name, std::string content);
     std::size_t bytesWritten() const { return bytesWritten_; }
 
-    std::string workingDirectory() override { return "/BENCH"; }
-    host::Resolution resolve(const std::vector<std::string>& components) override;
+    char currentDrive() override { return 'C'; }
+    bool hasDrive(char drive) override { return drive == 'C'; }
+    std::vector<std::string> currentDirectory(char) override { return {"BENCH"}; }
+    host::Resolution find(std::string_view fullPath) override;
     host::OpenedFile openRead(const std::string& hostPath) override;
     host::OpenedFile openWrite(const std::string& hostPath) override;
     void create(const std::string& hostPath) override;
+    host::OpenedFile openSerialPort(int number) override;
     std::size_t read(host::FileHandle handle, std::uint8_t* buffer, std::size_t size) override;
     std::size_t write(host::FileHandle handle, const std::uint8_t* data, std::size_t size) override;
     void truncate(host::FileHandle handle) override;
@@ -43,7 +47,7 @@ private:
 
     std::map<std::string, File> files_;
     std::map<host::FileHandle, Open> open_;
-    host::FileHandle nextHandle_ = 3;
+    std::uintptr_t nextHandle_ = 3;
     std::uint64_t nextInode_ = 1;
     std::size_t bytesWritten_ = 0;
 };

@@ -100,7 +100,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     files.openForWriting(2, "OUTPUT.SCA");
     int error = 0;
     try {
-        tolmar::conversion::convertLine(files, 2, line);
+        TextLine rewritten;
+        tolmar::conversion::convertLine(files, 2, line, rewritten);
     } catch (const RunError& raised) {
         error = raised.number();
     }

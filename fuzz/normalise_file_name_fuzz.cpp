@@ -9,6 +9,7 @@
 
 #include "common/run_error.h"
 #include "fuzz_check.h"
+#include "support/one_drive.h"
 #include "textfile/file_name.h"
 
 using tolmar::RunError;
@@ -39,7 +40,7 @@ bool isNetworkPath(const TextLine& path) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
-    const std::string_view directory = workingDirectories[data[0] % std::size(workingDirectories)];
+    tolmar::testing::OneDrive directory(workingDirectories[data[0] % std::size(workingDirectories)]);
     const TextLine name(reinterpret_cast<const char*>(data + 1), size - 1);
 
     FileName result;
@@ -60,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(path.size() <= maxFullPathLength);
     for (char c : path) FUZZ_CHECK(!(c >= 'a' && c <= 'z'));
     if (isNetworkPath(path)) return 0;
-    FUZZ_CHECK(path.size() >= 3 && path[0] == hostDrive && path[1] == ':' && isSeparator(path[2]));
+    FUZZ_CHECK(path.size() >= 3 && path[0] == 'C' && path[1] == ':' && isSeparator(path[2]));
 
     // A full path names the same file when typed again. Only blanks at its
     // end go: a cut extension may end in one ("x.sm cm" gives X.SM and a

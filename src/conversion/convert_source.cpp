@@ -2,11 +2,8 @@
 
 #include <array>
 #include <bit>
+#include <cstring>
 #include <string_view>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "conversion/line_rules.h"
 #include "conversion/text_operations.h"
@@ -32,26 +29,28 @@ constexpr std::array<std::uint8_t, 3> bytesCountingAs(char letter) {
     return bytes;
 }
 
-// Each byte of bytes that counts as letter, as 0xFF. Where the letter's
-// bytes are its two cases and perhaps one more, the cases are one compare
-// of the byte with bit 5 set.
+// Sixteen bytes as one value for the compiler's vector extension.
+typedef char Chars16 __attribute__((vector_size(16)));
+
+// Each byte of bytes that counts as letter, as -1 (all bits set). Where the
+// letter's bytes are its two cases and perhaps one more, the cases are one
+// compare of the byte with bit 5 set.
 template <char letter>
-inline __m128i countsAs(__m128i bytes) {
+inline Chars16 countsAs(Chars16 bytes) {
     constexpr std::array<std::uint8_t, 3> set = bytesCountingAs(letter);
     static_assert([] {
         std::size_t count = 0;
         for (int value = 0; value < 256; ++value) count += detail::counterparts[static_cast<std::size_t>(value)] == letter;
         return count <= 3;
     }());
-    constexpr auto small = static_cast<std::uint8_t>(set[0] | 0x20);
-    if constexpr (set[0] >= 'A' && set[0] <= 'Z' && set[1] == small) {
-        const __m128i cases = _mm_cmpeq_epi8(_mm_or_si128(bytes, _mm_set1_epi8(0x20)), _mm_set1_epi8(static_cast<char>(small)));
+    constexpr auto small = static_cast<char>(set[0] | 0x20);
+    if constexpr (set[0] >= 'A' && set[0] <= 'Z' && static_cast<char>(set[1]) == small) {
+        const Chars16 cases = (bytes | 0x20) == small;
         if constexpr (set[2] == set[0]) return cases;
-        return _mm_or_si128(cases, _mm_cmpeq_epi8(bytes, _mm_set1_epi8(static_cast<char>(set[2]))));
+        return cases | (bytes == static_cast<char>(set[2]));
     }
-    return _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(static_cast<char>(set[0]))),
-                                     _mm_cmpeq_epi8(bytes, _mm_set1_epi8(static_cast<char>(set[1])))),
-                        _mm_cmpeq_epi8(bytes, _mm_set1_epi8(static_cast<char>(set[2]))));
+    return (bytes == static_cast<char>(set[0])) | (bytes == static_cast<char>(set[1])) |
+           (bytes == static_cast<char>(set[2]));
 }
 #endif
 
@@ -63,7 +62,8 @@ bool keywordStartsAt(std::string_view bytes, std::size_t at) {
 
 }  // namespace
 
-// Sixteen places at a time are tested for the first two letters of either
+// Sixteen places at a time (SSE2, through the compiler's vector extension)
+// are tested for the first two letters of either
 // keyword (a pair of letters that begins one is rare in a scenery source:
 // about one line in seven), and only those places are compared whole.
 // Other compilers take the plain search, place after place.
@@ -73,12 +73,14 @@ const std::uint8_t* findRulePlace(const std::uint8_t* begin, const std::uint8_t*
     static_assert(firstKeyword.size() >= 2 && secondKeyword.size() >= 2);
     std::size_t at = 0;
     for (; bytes.size() - at >= 17; at += 16) {
-        const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(begin + at));
-        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(begin + at + 1));
-        const __m128i starts =
-            _mm_or_si128(_mm_and_si128(countsAs<firstKeyword[0]>(here), countsAs<firstKeyword[1]>(next)),
-                         _mm_and_si128(countsAs<secondKeyword[0]>(here), countsAs<secondKeyword[1]>(next)));
-        for (auto bits = static_cast<std::uint32_t>(_mm_movemask_epi8(starts)); bits != 0; bits &= bits - 1) {
+        Chars16 here;
+        Chars16 next;
+        std::memcpy(&here, begin + at, sizeof here);
+        std::memcpy(&next, begin + at + 1, sizeof next);
+        const Chars16 starts = (countsAs<firstKeyword[0]>(here) & countsAs<firstKeyword[1]>(next)) |
+                               (countsAs<secondKeyword[0]>(here) & countsAs<secondKeyword[1]>(next));
+        for (auto bits = static_cast<std::uint32_t>(__builtin_ia32_pmovmskb128(starts)) & 0xFFFFu; bits != 0;
+             bits &= bits - 1) {
             const std::size_t place = at + static_cast<std::size_t>(std::countr_zero(bits));
             if (keywordStartsAt(bytes, place)) return begin + place;
         }
@@ -92,14 +94,12 @@ const std::uint8_t* findRulePlace(const std::uint8_t* begin, const std::uint8_t*
 }
 
 void convertSource(textfile::FileTable& files, int sourceFile, int outputFile, TextLine& line,
-                   TextLine& rewritten, void (*betweenLines)()) {
+                   TextLine& rewritten) {
     do {
-        if (betweenLines != nullptr) betweenLines();
         files.readLine(sourceFile, line);
         convertLine(files, outputFile, line, rewritten);
         // The lines that need no rule, as long as whole blocks of them come.
         while (!files.atEndOfData(sourceFile) && files.copyPlainLines(sourceFile, outputFile, findRulePlace)) {
-            if (betweenLines != nullptr) betweenLines();
         }
     } while (!files.atEndOfData(sourceFile));
 }

@@ -21,11 +21,10 @@ const std::uint8_t* findRulePlace(const std::uint8_t* begin, const std::uint8_t*
 // converted to outputFile: the first line without a test before it, then
 // line after line while atEndOfData says there is more. Runs of lines that
 // hold no keyword are copied block to block by the file layer; every other
-// line is read and converted on its own. betweenLines, where given, is
-// called before each line read on its own and before each further block of
-// copied lines, so that the run can stop between lines.
+// line is read and converted on its own. line and rewritten are the run's
+// storage, kept from one line to the next.
 void convertSource(textfile::FileTable& files, int sourceFile, int outputFile, TextLine& line,
-                   TextLine& rewritten, void (*betweenLines)() = nullptr);
+                   TextLine& rewritten);
 
 // The same, one line at a time through readLine, convertLine and
 // atEndOfData: the plain loop that convertSource is checked against.

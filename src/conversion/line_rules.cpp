@@ -50,11 +50,6 @@ void cutAtBracket(const TextLine& line, long bytesBefore, std::string_view tail,
 
 }  // namespace
 
-void convertLine(textfile::FileTable& files, int fileNumber, const TextLine& line) {
-    TextLine rewritten;
-    convertLine(files, fileNumber, line, rewritten);
-}
-
 void convertLine(textfile::FileTable& files, int fileNumber, const TextLine& line, TextLine& rewritten) {
     const KeywordsHeld held = holdsKeywords(line, keywords);
     const bool layerCall = held.first;

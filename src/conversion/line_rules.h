@@ -16,12 +16,10 @@ inline constexpr KeywordPair ruleKeywords("LAYERCALL", "REFPOINT");
 
 // Applies the LayerCall rule, then the RefPoint rule, to one source line and
 // writes the result (after the marker line where the LayerCall rule applied)
-// to the given file. Raises RunError 5 or 14 as the rules say.
-void convertLine(textfile::FileTable& files, int fileNumber, const TextLine& line);
-
-// The same, building a rewritten line in rewritten, whose storage the caller
-// keeps from one line to the next so that it is allocated only when a line
-// is longer than all before. Its content on entry does not matter.
+// to the given file. Raises RunError 5 or 14 as the rules say. A rewritten
+// line is built in rewritten, whose storage the caller keeps from one line
+// to the next so that it is allocated only when a line is longer than all
+// before; its content on entry does not matter.
 void convertLine(textfile::FileTable& files, int fileNumber, const TextLine& line, TextLine& rewritten);
 
 }  // namespace tolmar::conversion

@@ -5,7 +5,6 @@
 
 #include "console/console.h"
 #include "conversion/convert_source.h"
-#include "host/termination.h"
 #include "textfile/file_table.h"
 
 namespace tolmar::conversion {
@@ -65,9 +64,7 @@ void runConversion(console::Console& console, textfile::FileTable& files) {
     // storage grows to the longest line of the source, never once per line.
     TextLine line;
     TextLine rewritten;
-    // A termination signal stops the run between lines, so that the output
-    // keeps every line converted so far.
-    convertSource(files, sourceFile, outputFile, line, rewritten, host::checkTermination);
+    convertSource(files, sourceFile, outputFile, line, rewritten);
 
     files.closeAll();
 

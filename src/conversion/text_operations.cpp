@@ -1,16 +1,6 @@
 #include "conversion/text_operations.h"
 
-#include <array>
-#include <bit>
-#include <cstdint>
-
-#include "common/run_error.h"
-
 namespace tolmar::conversion {
-
-char keywordCounterpart(char byte) { return detail::counterparts[static_cast<unsigned char>(byte)]; }
-
-bool holdsKeyword(std::string_view line, std::string_view keyword) { return holdsKeyword(line, Keyword(keyword)); }
 
 std::size_t search(std::string_view line, std::string_view sought) {
     if (line.empty()) return 0;
@@ -28,17 +18,6 @@ std::size_t search(std::string_view line, std::string_view sought) {
         from = at + 1;
     }
     return 0;
-}
-
-TextLine firstBytes(std::string_view line, long keep) {
-    if (keep < 0) throw RunError(5, Site::convertLine);
-    return TextLine(line.substr(0, static_cast<std::size_t>(keep)));
-}
-
-TextLine appendText(TextLine head, std::string_view tail) {
-    if (head.size() + tail.size() > maxLineLength) throw RunError(5, Site::convertLine);
-    head.append(tail);
-    return head;
 }
 
 }  // namespace tolmar::conversion

@@ -7,18 +7,17 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <stdexcept>
 #include <string_view>
 
 #include "common/text_line.h"
 
 namespace tolmar::conversion {
 
+namespace detail {
 // The upper-case counterpart of a line byte for the keyword test: a-z and
 // A-Z give their capital, 0x98 gives Y, 0xA6 A and 0xA7 O; every other byte
 // gives 0, which matches no letter of a keyword.
-char keywordCounterpart(char byte);
-
-namespace detail {
 constexpr char counterpartOf(unsigned char value) {
     if (value >= 'a' && value <= 'z') return static_cast<char>(value - 'a' + 'A');
     if (value >= 'A' && value <= 'Z') return static_cast<char>(value);
@@ -32,29 +31,26 @@ constexpr char counterpartOf(unsigned char value) {
 }  // namespace detail
 
 // A keyword made ready for holdsKeyword once: for each line byte, the
-// places in the keyword whose letter it counts as.
+// places in the keyword whose letter it counts as. A keyword is 1 to 32
+// capitals; any other text is refused (at compile time for a constant).
 class Keyword {
 public:
     constexpr explicit Keyword(std::string_view text) : text_(text) {
-        // Other keywords are tried place by place.
-        if (text.size() > 32) return;
+        if (text.empty() || text.size() > 32) throw std::invalid_argument("a keyword is 1 to 32 capitals");
         for (char letter : text)
-            if (letter < 'A' || letter > 'Z') return;
+            if (letter < 'A' || letter > 'Z') throw std::invalid_argument("a keyword is 1 to 32 capitals");
         for (int value = 0; value < 256; ++value) {
             const char letter = detail::counterpartOf(static_cast<unsigned char>(value));
             for (std::size_t i = 0; i < text.size(); ++i)
                 if (letter != 0 && text[i] == letter) places_[value] |= std::uint32_t{1} << i;
         }
-        ready_ = true;
     }
     constexpr std::string_view text() const { return text_; }
     constexpr std::uint32_t placesOf(unsigned char byte) const { return places_[byte]; }
-    constexpr bool ready() const { return ready_; }
 
 private:
     std::string_view text_;
     std::array<std::uint32_t, 256> places_{};
-    bool ready_ = false;
 };
 
 namespace detail {
@@ -79,12 +75,7 @@ inline bool keywordAt(std::string_view line, std::size_t start, std::string_view
 // It runs for every line of the source, so it is kept inline.
 inline bool holdsKeyword(std::string_view line, const Keyword& keyword) {
     const std::size_t length = keyword.text().size();
-    if (length == 0 || line.size() < length) return false;
-    if (!keyword.ready()) {
-        for (std::size_t start = 0; start + length <= line.size(); ++start)
-            if (detail::keywordAt(line, start, keyword.text())) return true;
-        return false;
-    }
+    if (line.size() < length) return false;
     for (std::size_t probe = length - 1; probe < line.size(); probe += length) {
         for (std::uint32_t places = keyword.placesOf(static_cast<unsigned char>(line[probe])); places != 0;
              places &= places - 1) {
@@ -95,32 +86,26 @@ inline bool holdsKeyword(std::string_view line, const Keyword& keyword) {
     return false;
 }
 
-bool holdsKeyword(std::string_view line, std::string_view keyword);
-
 // Two keywords made ready to be sought in one pass: for each line byte, the
 // places in the first keyword whose letter it counts as in the low half of
-// the mask, those in the second in the high half.
+// the mask, those in the second in the high half. Each is 1 to 16 capitals.
 class KeywordPair {
 public:
     constexpr KeywordPair(std::string_view first, std::string_view second) : first_(first), second_(second) {
-        const std::size_t longest = first.size() > second.size() ? first.size() : second.size();
-        if (!first_.ready() || !second_.ready() || longest > 16 || first.empty() || second.empty()) return;
+        if (first.size() > 16 || second.size() > 16) throw std::invalid_argument("a keyword of a pair is 1 to 16 capitals");
         for (int value = 0; value < 256; ++value) {
             const auto byte = static_cast<unsigned char>(value);
             places_[value] = first_.placesOf(byte) | second_.placesOf(byte) << 16;
         }
-        ready_ = true;
     }
     constexpr const Keyword& first() const { return first_; }
     constexpr const Keyword& second() const { return second_; }
     constexpr std::uint32_t placesOf(unsigned char byte) const { return places_[byte]; }
-    constexpr bool ready() const { return ready_; }
 
 private:
     Keyword first_;
     Keyword second_;
     std::array<std::uint32_t, 256> places_{};
-    bool ready_ = false;
 };
 
 struct KeywordsHeld {
@@ -133,7 +118,6 @@ struct KeywordsHeld {
 // shorter-length-th position, so only those are probed, and each probe tries
 // the places of both keywords that the byte can take.
 inline KeywordsHeld holdsKeywords(std::string_view line, const KeywordPair& pair) {
-    if (!pair.ready()) return {holdsKeyword(line, pair.first()), holdsKeyword(line, pair.second())};
     KeywordsHeld held;
     const std::size_t firstLength = pair.first().text().size();
     const std::size_t secondLength = pair.second().text().size();
@@ -185,11 +169,5 @@ inline std::size_t firstKeywordPlacePlain(std::string_view text, std::string_vie
 
 // The position of the first place where sought matches line byte for byte.
 std::size_t search(std::string_view line, std::string_view sought);
-
-// The first keep bytes of line; a negative keep raises RunError 5.
-TextLine firstBytes(std::string_view line, long keep);
-
-// head followed by tail; more than maxLineLength bytes raise RunError 5.
-TextLine appendText(TextLine head, std::string_view tail);
 
 }  // namespace tolmar::conversion

@@ -5,7 +5,6 @@
 
 #include "common/run_error.h"
 #include "console/console.h"
-#include "console/keyboard_device.h"
 #include "conversion/run.h"
 #include "failure/report.h"
 #include "host/host_files.h"
@@ -94,18 +93,13 @@ int runProgram(console::Console& console, textfile::FileTable& files) {
 
 int runProgram() {
     host::TerminalHost terminalHost = host::openTerminalHost();
-    // Ctrl-C is a key of the line editor for the whole run, never a signal.
-    host::ignoreInterruptSignal();
     const std::unique_ptr<host::FileSystem> fileSystem = host::openHostFileSystem();
     console::Console console(terminalHost.terminal.get(), terminalHost.keyboard.get(),
                              *terminalHost.streams);
-    console::ConsoleKeyboardDevice keyboardDevice(terminalHost.keyboard.get());
-    textfile::FileTable files(*fileSystem, &keyboardDevice);
+    textfile::FileTable files(*fileSystem, terminalHost.keyboard.get());
     host::deferTermination();
     try {
-        const int status = runProgram(console, files);
-        host::restoreInterruptSignal();
-        return status;
+        return runProgram(console, files);
     } catch (const host::Termination& termination) {
         // Ended by SIGTERM or SIGHUP: keep what was written, put the
         // terminal back, and end by that signal so that the caller sees it.
@@ -117,7 +111,6 @@ int runProgram() {
             }
         }
         console.restoreConsole();
-        host::restoreInterruptSignal();
         host::endByTermination(termination.signal);
     }
 }

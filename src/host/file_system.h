@@ -1,15 +1,18 @@
 #pragma once
 
-// The host's files, as the text file layer needs them. A real backend lives
-// under posix/; tests put a fake in its place that fails on demand.
+// The host's drives and files, as the text file layer needs them. A backend
+// lives in a folder of its own (posix/, windows/); tests put a fake in its
+// place that fails on demand.
 //
-// Paths here are host paths ("/home/ann/OUTPUT.SCA"). Every failure is
+// Names above this interface are DOS names; the host finds them on its own
+// file system and hands back names of its own for them. Every failure is
 // raised as FileError carrying a portable fault; the text file layer turns
 // the fault into an error number.
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tolmar::host {
@@ -42,40 +45,56 @@ private:
     FileFault fault_;
 };
 
-// Two names reach the same host file when these are equal.
+// Two opened files are the same host file when their identities are equal.
+// Each backend fills it its own way (POSIX: device and inode number;
+// Windows: volume serial number and file index).
 struct FileIdentity {
-    std::uint64_t device = 0;
-    std::uint64_t inode = 0;
+    std::uint64_t volume = 0;
+    std::uint64_t file = 0;
     bool operator==(const FileIdentity&) const = default;
 };
 
-using FileHandle = int;
+// A file the host has open. Only the backend that gave it knows what the
+// value stands for (a descriptor, a handle of the system, a number of a fake).
+struct FileHandle {
+    std::uintptr_t value = 0;
+    auto operator<=>(const FileHandle&) const = default;
+};
 
 struct OpenedFile {
-    FileHandle handle = -1;
+    FileHandle handle;
     FileIdentity identity;
     bool characterDevice = false;  // read and written one byte at a time
 };
 
 struct Resolution {
-    std::string hostPath;  // as the host spells it; a missing last component as given
-    bool exists = false;   // the last component was found
+    // The host's own name for the file, only to be handed back to it.
+    std::string hostPath;
+    bool exists = false;  // the file (or, for a path ending in a separator, the directory) was found
 };
 
-class FileSystem {
+// The drives of a DOS machine as the host offers them. Drive letters are
+// upper case, 'A' to 'Z'. Any of these may raise FileError.
+class Drives {
 public:
-    virtual ~FileSystem() = default;
+    virtual ~Drives() = default;
+    virtual char currentDrive() = 0;
+    virtual bool hasDrive(char drive) = 0;
+    // The current directory of an existing drive: the names of the
+    // directories from the drive's root down, as the host spells them;
+    // empty at the root.
+    virtual std::vector<std::string> currentDirectory(char drive) = 0;
+};
 
-    // The working directory as the host spells it, always absolute.
-    virtual std::string workingDirectory() = 0;
-
-    // Finds a path given as components below the root, ignoring case: each
-    // component names the directory entry whose name, with a-z made upper
-    // case, equals it; where several do, the exact spelling wins, else the
-    // first in byte order. An empty last component stands for a trailing
-    // separator: the path then names a directory. A directory on the way
-    // that cannot be found raises pathNotFound.
-    virtual Resolution resolve(const std::vector<std::string>& components) = 0;
+class FileSystem : public Drives {
+public:
+    // Finds a normalised full path ("C:\DIR\NAME.EXT", upper case) on the
+    // host, the way the host's own names are matched to it. A path ending in
+    // a separator names a directory. A directory on the way that cannot be
+    // found raises pathNotFound; a missing last component is no failure. A
+    // network path ("\\\\SERVER\\...") on a host without one raises
+    // pathNotFound too.
+    virtual Resolution find(std::string_view fullPath) = 0;
 
     // Opens an existing file for reading only or writing only, without asking
     // for exclusive use and without changing it. A directory is refused.
@@ -83,6 +102,9 @@ public:
     virtual OpenedFile openWrite(const std::string& hostPath) = 0;
     // Creates an empty file where none exists and closes it again.
     virtual void create(const std::string& hostPath) = 0;
+    // Opens serial port number (1 for COM1) for reading; a port the host
+    // does not have raises noSuchUnit.
+    virtual OpenedFile openSerialPort(int number) = 0;
 
     // Reads up to size bytes; 0 means the end of the file.
     virtual std::size_t read(FileHandle handle, std::uint8_t* buffer, std::size_t size) = 0;

@@ -1,7 +1,6 @@
 #pragma once
 
-// The console's host objects as the program entry makes them, and the
-// process-wide signal settings that go with the terminal.
+// The console's host objects as the program entry makes them.
 
 #include <memory>
 
@@ -10,21 +9,27 @@
 
 namespace tolmar::host {
 
+// What else the backend changed for the run (POSIX: SIGINT ignored), put
+// back when it is destroyed.
+class ConsoleSettings {
+public:
+    virtual ~ConsoleSettings() = default;
+};
+
 struct TerminalHost {
+    // Destroyed last, once the terminal has been given back.
+    std::unique_ptr<ConsoleSettings> settings;
     // Null where there is no terminal at all (no screen, no keyboard).
     std::unique_ptr<Terminal> terminal;
     std::unique_ptr<Keyboard> keyboard;
     std::unique_ptr<StandardStreams> streams;
 };
 
-// Opens the console: standard input and output where they are a terminal,
-// else the process's terminal (/dev/tty) where it has one. Puts the terminal
-// into raw mode for the run; Terminal::restore (or the terminal's
-// destruction, or SIGTERM/SIGHUP) undoes it.
+// Opens the console: standard input and output where they are the console,
+// else the process's console where it has one. Puts the console into raw
+// mode for the run; Terminal::restore (or the terminal's destruction, or a
+// termination signal) undoes it. Ctrl-C and Ctrl-Break are keys for the
+// whole run, never a signal to the process.
 TerminalHost openTerminalHost();
-
-// SIGINT is ignored for the whole run, so that Ctrl-C acts only as a key.
-void ignoreInterruptSignal();
-void restoreInterruptSignal();
 
 }  // namespace tolmar::host

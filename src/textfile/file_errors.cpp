@@ -1,6 +1,7 @@
 #include "textfile/file_errors.h"
 
 #include <cstddef>
+#include <iterator>
 
 namespace tolmar::textfile {
 
@@ -35,13 +36,18 @@ constexpr FaultRow faultTable[] = {
     {FileFault::other,           {53, 67, 67, 75, 75, 75}},
 };
 
+// One row per fault, in the order of FileFault, so that a fault is its row.
+constexpr bool rowsInOrder() {
+    for (std::size_t i = 0; i < std::size(faultTable); ++i)
+        if (static_cast<std::size_t>(faultTable[i].fault) != i) return false;
+    return std::size(faultTable) == static_cast<std::size_t>(FileFault::other) + 1;
+}
+static_assert(rowsInOrder());
+
 }  // namespace
 
 int errorNumber(FileFault fault, FileOperation operation) {
-    for (const FaultRow& row : faultTable) {
-        if (row.fault == fault) return row.numbers[static_cast<std::size_t>(operation)];
-    }
-    return 57;
+    return faultTable[static_cast<std::size_t>(fault)].numbers[static_cast<std::size_t>(operation)];
 }
 
 void raiseFileError(const host::FileError& error, FileOperation operation, Site site) {

@@ -98,7 +98,7 @@ void takeComponent(std::string_view component, bool last, char separator, std::v
 
 }  // namespace
 
-FileName normaliseFileName(const TextLine& name, std::string_view hostWorkingDirectory) {
+FileName normaliseFileName(const TextLine& name, host::Drives& drives) {
     if (name.empty()) throw RunError(52, Site::normaliseFileName);
 
     if (name.size() >= 5 && name[4] == ':') {
@@ -120,26 +120,21 @@ FileName normaliseFileName(const TextLine& name, std::string_view hostWorkingDir
         root = TextLine(rest.substr(0, 1));
         rest.remove_prefix(1);
     } else {
-        char drive = hostDrive;
+        char drive = 0;
         if (rest.size() >= 2 && rest[1] == ':') {
             drive = upper(rest[0]);
             rest.remove_prefix(2);
+            if (drive < 'A' || drive > 'Z' || !drives.hasDrive(drive)) throw RunError(68, Site::normaliseFileName);
+        } else {
+            drive = drives.currentDrive();
         }
-        if (drive != hostDrive) throw RunError(68, Site::normaliseFileName);
-        root = {hostDrive, ':'};
+        root = {drive, ':'};
         if (rest.empty() || !isSeparator(rest.front())) {
             // The host made these names; they are taken over, not tested.
-            std::string_view cwd = hostWorkingDirectory;
-            while (!cwd.empty()) {
-                std::size_t slash = cwd.find('/');
-                std::string_view component = cwd.substr(0, slash);
-                if (!component.empty()) {
-                    TextLine text;
-                    for (char c : component) text += upper(c);
-                    parts.push_back({'\\', std::move(text)});
-                }
-                if (slash == std::string_view::npos) break;
-                cwd.remove_prefix(slash + 1);
+            for (const std::string& component : drives.currentDirectory(drive)) {
+                TextLine text;
+                for (char c : component) text += upper(c);
+                parts.push_back({'\\', std::move(text)});
             }
         }
     }

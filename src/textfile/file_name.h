@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "common/text_line.h"
+#include "host/file_system.h"
 
 namespace tolmar::textfile {
 
@@ -18,12 +19,10 @@ struct FileName {
 
 inline constexpr std::size_t maxFullPathLength = 129;
 
-// The only drive there is; it stands for the host's root directory.
-inline constexpr char hostDrive = 'C';
-
-// hostWorkingDirectory is the current directory as the host spells it
-// ("/home/ann"); it becomes the current directory of drive C:.
-// Raises RunError 52 (empty name), 64 (name fault) or 68 (no such drive).
-FileName normaliseFileName(const TextLine& name, std::string_view hostWorkingDirectory);
+// The drive's current directory is asked of drives where the name is
+// relative to it; its names, upper-cased, enter the path untested. Raises
+// RunError 52 (empty name), 64 (name fault) or 68 (no such drive); what
+// drives raises passes through.
+FileName normaliseFileName(const TextLine& name, host::Drives& drives);
 
 }  // namespace tolmar::textfile

@@ -2,10 +2,7 @@
 
 #include <algorithm>
 #include <new>
-#include <string_view>
-#include <vector>
 
-#include "host/file_name_match.h"
 #include "host/file_system.h"
 #include "textfile/file_errors.h"
 #include "textfile/file_name.h"
@@ -21,104 +18,46 @@ bool validNumber(int fileNumber) {
     return fileNumber >= lowestFileNumber && fileNumber <= highestFileNumber;
 }
 
-bool isNetworkPath(const TextLine& fullPath) {
-    return fullPath.size() >= 2 && (fullPath[0] == '\\' || fullPath[0] == '/') && fullPath[1] == fullPath[0];
-}
-
-// "C:\DIR\NAME.EXT" as components below the host root; a trailing separator
-// stays as an empty last component.
-std::vector<std::string> hostComponents(const TextLine& fullPath) {
-    std::vector<std::string> components;
-    std::string_view rest(fullPath);
-    rest.remove_prefix(2);  // the drive
-    std::string current;
-    bool any = false;
-    for (char c : rest) {
-        if (c == '\\' || c == '/') {
-            if (!current.empty()) components.push_back(std::move(current));
-            current.clear();
-            any = true;
-        } else {
-            current += c;
-        }
-    }
-    if (!current.empty()) {
-        components.push_back(std::move(current));
-    } else if (any && !components.empty()) {
-        components.emplace_back();
-    }
-    return components;
-}
-
 }  // namespace
 
 struct FileTable::Entry {
-    Entry(host::FileSystem& fileSystem, KeyboardDevice* keyboard, FileMode mode) : file(fileSystem, keyboard, mode) {}
+    Entry(host::FileSystem& fileSystem, host::Keyboard* keyboard, FileMode mode) : file(fileSystem, keyboard, mode) {}
 
     // A file the host opened under a disk name.
     void adopt(const host::OpenedFile& opened, TextLine path) {
         file.takeHandle(opened.handle, opened.characterDevice ? FileKind::hostDevice : FileKind::disk);
-        namedByPath = true;
-        regularFile = !opened.characterDevice;
         fullPath = std::move(path);
         identity = opened.identity;
     }
 
     OpenFile file;
-    bool namedByPath = false;  // a disk name, not a device of the device table
+    // Empty for a device of the device table, which has no disk name.
     TextLine fullPath;
-    host::FileIdentity identity;
-    bool regularFile = false;  // a file whose content a same-file mix-up could destroy
+    host::FileIdentity identity;  // of a disk file
 };
 
 namespace {
 
-// The working directory entered the full path upper-cased. Where the path
-// runs through it, its own spelling is put back, so that a folder beside it
-// that differs only in case (proj and PROJ) is never taken in its place.
-void keepWorkingDirectorySpelling(std::vector<std::string>& components, const std::string& workingDirectory) {
-    std::size_t index = 0;
-    std::size_t start = 0;
-    while (start < workingDirectory.size() && index < components.size()) {
-        std::size_t end = workingDirectory.find('/', start);
-        if (end == std::string::npos) end = workingDirectory.size();
-        if (end > start) {
-            const std::string hostName = workingDirectory.substr(start, end - start);
-            if (host::upperCaseAscii(hostName) != components[index]) return;
-            components[index++] = hostName;
-        }
-        start = end + 1;
-    }
-}
-
-host::Resolution resolveOnHost(host::FileSystem& fileSystem, const TextLine& fullPath,
-                               FileOperation operation, Site site) {
-    // There is no network on this host.
-    if (isNetworkPath(fullPath)) throw RunError(76, site);
+host::Resolution findOnHost(host::FileSystem& fileSystem, const TextLine& fullPath, FileOperation operation,
+                            Site site) {
     try {
-        std::vector<std::string> components = hostComponents(fullPath);
-        keepWorkingDirectorySpelling(components, fileSystem.workingDirectory());
-        return fileSystem.resolve(components);
+        return fileSystem.find(fullPath);
     } catch (const host::FileError& error) {
         raiseFileError(error, operation, site);
     }
 }
 
 FileName normalise(host::FileSystem& fileSystem, const TextLine& name, FileOperation operation, Site site) {
-    std::string workingDirectory;
-    if (!name.empty()) {
-        try {
-            workingDirectory = fileSystem.workingDirectory();
-        } catch (const host::FileError& error) {
-            raiseFileError(error, operation, site);
-        }
+    try {
+        return normaliseFileName(name, fileSystem);
+    } catch (const host::FileError& error) {
+        raiseFileError(error, operation, site);
     }
-    return normaliseFileName(name, workingDirectory);
 }
 
 }  // namespace
 
-FileTable::FileTable(host::FileSystem& fileSystem, KeyboardDevice* keyboard)
+FileTable::FileTable(host::FileSystem& fileSystem, host::Keyboard* keyboard)
     : fileSystem_(fileSystem), keyboard_(keyboard) {}
 
 FileTable::~FileTable() {
@@ -153,7 +92,8 @@ FileTable::Entry& FileTable::entryFor(int fileNumber, Site site) {
 void FileTable::refuseSameHostFile(const host::OpenedFile& opened, FileMode mode, Site site) {
     if (opened.characterDevice) return;
     for (const auto& other : entries_) {
-        if (!other || !other->regularFile || other->identity != opened.identity) continue;
+        // Only a disk file's content can be destroyed by the mix-up.
+        if (!other || other->file.kind() != FileKind::disk || other->identity != opened.identity) continue;
         if (mode == FileMode::reading && other->file.mode() != FileMode::writing) continue;
         try {
             fileSystem_.close(opened.handle);
@@ -177,7 +117,6 @@ void FileTable::openForReading(int fileNumber, const TextLine& name) {
         throw RunError(7, site);
     }
 
-    std::string hostPath;
     switch (fileName.device) {
         case Device::keyboard:
             entries_[fileNumber] = std::move(entry);
@@ -192,14 +131,10 @@ void FileTable::openForReading(int fileNumber, const TextLine& name) {
             throw RunError(80, site);
         case Device::com1:
         case Device::com2: {
-            hostPath = fileName.device == Device::com1 ? "/dev/ttyS0" : "/dev/ttyS1";
             host::OpenedFile opened;
             try {
-                opened = fileSystem_.openRead(hostPath);
+                opened = fileSystem_.openSerialPort(fileName.device == Device::com1 ? 1 : 2);
             } catch (const host::FileError& error) {
-                if (error.fault() == host::FileFault::notFound ||
-                    error.fault() == host::FileFault::pathNotFound)
-                    throw RunError(68, site);
                 raiseFileError(error, FileOperation::openRead, site);
             }
             entry->file.takeHandle(opened.handle, FileKind::hostDevice);
@@ -211,10 +146,10 @@ void FileTable::openForReading(int fileNumber, const TextLine& name) {
     }
 
     for (const auto& other : entries_) {
-        if (other && other->namedByPath && other->file.mode() == FileMode::writing && other->fullPath == fileName.fullPath)
+        if (other && other->file.mode() == FileMode::writing && other->fullPath == fileName.fullPath)
             throw RunError(55, site);
     }
-    host::Resolution found = resolveOnHost(fileSystem_, fileName.fullPath, FileOperation::openRead, site);
+    host::Resolution found = findOnHost(fileSystem_, fileName.fullPath, FileOperation::openRead, site);
     if (!found.exists) throw RunError(53, site);
     host::OpenedFile opened;
     try {
@@ -243,9 +178,9 @@ void FileTable::openForWriting(int fileNumber, const TextLine& name) {
     }
 
     for (const auto& other : entries_) {
-        if (other && other->namedByPath && other->fullPath == fileName.fullPath) throw RunError(55, site);
+        if (other && other->fullPath == fileName.fullPath) throw RunError(55, site);
     }
-    host::Resolution found = resolveOnHost(fileSystem_, fileName.fullPath, FileOperation::openWrite, site);
+    host::Resolution found = findOnHost(fileSystem_, fileName.fullPath, FileOperation::openWrite, site);
     if (!found.exists) {
         try {
             fileSystem_.create(found.hostPath);

@@ -11,7 +11,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <optional>
 
 #include "common/run_error.h"
 #include "common/text_line.h"
@@ -19,24 +18,17 @@
 
 namespace tolmar::host {
 class FileSystem;
+class Keyboard;
 struct OpenedFile;
 }
 
 namespace tolmar::textfile {
 
-// Source of the bytes of the keyboard device "KYBD:". The console supplies
-// it; the keys typed are not shown. readKeyByte returns std::nullopt when no
-// further byte can ever come (the keyboard's input has ended).
-class KeyboardDevice {
-public:
-    virtual ~KeyboardDevice() = default;
-    virtual std::optional<std::uint8_t> readKeyByte() = 0;
-};
-
 class FileTable {
 public:
-    // keyboard may be null; "KYBD:" then reads as at the end of its data.
-    explicit FileTable(host::FileSystem& fileSystem, KeyboardDevice* keyboard = nullptr);
+    // "KYBD:" reads keyboard, whose keys are not shown; keyboard may be
+    // null, and "KYBD:" then reads as at the end of its data.
+    explicit FileTable(host::FileSystem& fileSystem, host::Keyboard* keyboard = nullptr);
     ~FileTable();
     FileTable(const FileTable&) = delete;
     FileTable& operator=(const FileTable&) = delete;
@@ -71,7 +63,7 @@ private:
     void closeOne(int fileNumber);
 
     host::FileSystem& fileSystem_;
-    KeyboardDevice* keyboard_;
+    host::Keyboard* keyboard_;
     std::array<std::unique_ptr<Entry>, 256> entries_;
 };
 

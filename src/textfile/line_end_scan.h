@@ -11,10 +11,6 @@
 #include <cstdint>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace tolmar::textfile {
 
 inline constexpr std::uint8_t nul = 0x00;
@@ -48,6 +44,15 @@ constexpr std::uint64_t zeroBytes(std::uint64_t word) { return (word - everyByte
 #if defined(__GNUC__)
 // Sixteen bytes as one value, compared byte by byte in one step.
 typedef std::uint8_t Bytes16 __attribute__((vector_size(16)));
+#endif
+#if defined(__SSE2__)
+// The same as chars, for the compiler's SSE2 builtin that gathers the top
+// bit of each byte of a comparison into one bit each (no header needed).
+typedef char Chars16 __attribute__((vector_size(16)));
+
+inline std::uint64_t bitsOf(Chars16 found) {
+    return static_cast<std::uint64_t>(static_cast<std::uint32_t>(__builtin_ia32_pmovmskb128(found)) & 0xFFFFu);
+}
 #endif
 
 }  // namespace scan_detail
@@ -144,30 +149,27 @@ inline void markLinesPlain(const std::uint8_t* block, std::size_t size, BlockLin
 }
 
 // The same bits, sixteen bytes at a time where the compiler offers SSE2
-// (x86-64, MinGW included), else one byte at a time.
+// (x86-64, MinGW included) through its vector extension, else one byte at
+// a time.
 inline void markLines(const std::uint8_t* block, std::size_t size, BlockLines& lines) {
 #if defined(__SSE2__)
     if (size > BlockLines::capacity) size = BlockLines::capacity;
     std::array<std::uint64_t, BlockLines::wordCount> crs{};
     std::array<std::uint64_t, BlockLines::wordCount> lfs{};
     std::array<std::uint64_t, BlockLines::wordCount> others{};
-    const __m128i nulBytes = _mm_set1_epi8(static_cast<char>(nul));
-    const __m128i lfBytes = _mm_set1_epi8(static_cast<char>(lf));
-    const __m128i crBytes = _mm_set1_epi8(static_cast<char>(cr));
-    const __m128i ctrlZBytes = _mm_set1_epi8(static_cast<char>(ctrlZ));
-    auto bitsOf = [](__m128i found) {
-        return static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm_movemask_epi8(found)));
-    };
+    using scan_detail::Chars16;
     // Whole words of 64 bytes, four times sixteen.
     std::size_t i = 0;
     for (; i + 64 <= size; i += 64) {
         std::uint64_t crBits = 0, lfBits = 0, otherBits = 0;
         for (unsigned part = 0; part < 4; ++part) {
-            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + i + 16 * part));
-            crBits |= bitsOf(_mm_cmpeq_epi8(bytes, crBytes)) << (16 * part);
-            lfBits |= bitsOf(_mm_cmpeq_epi8(bytes, lfBytes)) << (16 * part);
-            otherBits |= bitsOf(_mm_or_si128(_mm_cmpeq_epi8(bytes, nulBytes), _mm_cmpeq_epi8(bytes, ctrlZBytes)))
-                         << (16 * part);
+            Chars16 bytes;
+            std::memcpy(&bytes, block + i + 16 * part, sizeof bytes);
+            const unsigned shift = 16 * part;
+            crBits |= scan_detail::bitsOf(bytes == static_cast<char>(cr)) << shift;
+            lfBits |= scan_detail::bitsOf(bytes == static_cast<char>(lf)) << shift;
+            otherBits |= scan_detail::bitsOf((bytes == static_cast<char>(nul)) | (bytes == static_cast<char>(ctrlZ)))
+                         << shift;
         }
         crs[i / 64] = crBits;
         lfs[i / 64] = lfBits;

@@ -7,7 +7,7 @@
 #include <stdexcept>
 
 #include "textfile/file_errors.h"
-#include "textfile/file_table.h"
+#include "host/termination.h"
 #include "textfile/line_end_scan.h"
 
 namespace tolmar::textfile {
@@ -17,14 +17,32 @@ namespace {
 constexpr std::size_t longestLineRead = 32766;
 constexpr std::uint8_t lineEnd[] = {cr, lf};
 
+// The next byte of "KYBD:": a character gives its code page 437 byte, a key
+// that sends a control byte gives that byte (Enter 13, Tab 9), Backspace 8
+// and Esc 27; keys that send no character (arrows, F-keys and the like)
+// give nothing. nullopt once the keyboard's input has ended.
+std::optional<std::uint8_t> nextKeyboardByte(host::Keyboard* keyboard) {
+    if (keyboard == nullptr) return std::nullopt;
+    for (;;) {
+        const auto key = keyboard->readKey();
+        if (!key) return std::nullopt;
+        switch (key->code) {
+            case host::KeyCode::character:
+            case host::KeyCode::control: return key->byte;
+            case host::KeyCode::backspace: return 8;
+            case host::KeyCode::escape: return 27;
+            default: break;  // sends no character
+        }
+    }
+}
+
 }  // namespace
 
-OpenFile::OpenFile(host::FileSystem& fileSystem, KeyboardDevice* keyboard, FileMode mode)
+OpenFile::OpenFile(host::FileSystem& fileSystem, host::Keyboard* keyboard, FileMode mode)
     : fileSystem_(fileSystem), keyboard_(keyboard), mode_(mode) {}
 
 void OpenFile::takeHandle(host::FileHandle handle, FileKind kind) {
     handle_ = handle;
-    hasHandle_ = true;
     kind_ = kind;
     // A file opened for writing is cut to length 0 when its first block goes out.
     cutPending_ = kind == FileKind::disk;
@@ -32,10 +50,12 @@ void OpenFile::takeHandle(host::FileHandle handle, FileKind kind) {
 
 bool OpenFile::refill(Site site) {
     if (!dataRemaining_) return false;
+    // A termination signal stops the run between blocks: every line
+    // converted so far is kept.
+    host::checkTermination();
     std::size_t got = 0;
     if (kind_ == FileKind::keyboard) {
-        std::optional<std::uint8_t> key = keyboard_ != nullptr ? keyboard_->readKeyByte() : std::nullopt;
-        if (key) {
+        if (const std::optional<std::uint8_t> key = nextKeyboardByte(keyboard_)) {
             buffer_[0] = *key;
             got = 1;
         }
@@ -173,10 +193,10 @@ bool OpenFile::atEndOfData() {
     return !peekByte(byte, site);
 }
 
-void OpenFile::failFull(Site site) {
+// The medium took no more: what is written stays, the file leaves the table.
+void OpenFile::failFull(FileOperation operation, Site site) {
     discard();
-    lost_ = true;
-    throw RunError(61, site);
+    throw RunError(errorNumber(host::FileFault::fullMedium, operation), site);
 }
 
 void OpenFile::writeOut(Site site) {
@@ -194,7 +214,7 @@ void OpenFile::writeOut(Site site) {
         if (error.fault() != host::FileFault::fullMedium) raiseFileError(error, operation, site);
         full = true;
     }
-    if (full) failFull(site);
+    if (full) failFull(operation, site);
 }
 
 void OpenFile::put(const std::uint8_t* data, std::size_t size) {
@@ -208,7 +228,7 @@ void OpenFile::put(const std::uint8_t* data, std::size_t size) {
             } catch (const host::FileError& error) {
                 if (error.fault() != host::FileFault::fullMedium) raiseFileError(error, FileOperation::write, site);
             }
-            if (put != 1) failFull(site);
+            if (put != 1) failFull(FileOperation::write, site);
         }
         return;
     }
@@ -243,7 +263,7 @@ void OpenFile::writeLine(const TextLine& line) {
 }
 
 bool OpenFile::copiesBlocks() const {
-    return kind_ == FileKind::disk && hasHandle_;
+    return kind_ == FileKind::disk && holdsHandle();
 }
 
 bool OpenFile::copyPlainLines(OpenFile& to, RulePlaceFinder findRulePlace) {
@@ -263,7 +283,7 @@ bool OpenFile::copyPlainLines(OpenFile& to, RulePlaceFinder findRulePlace) {
     }
     // The lines that end with CR LF before the first other special byte and
     // before the rule place are plain; a line cut by the block's end is not.
-    const std::size_t limit = std::min(lines_.firstStop(position_, count_), rulePlace_);
+    const std::size_t limit = lines_.firstStop(position_, std::min(rulePlace_, count_));
     const std::size_t at = lines_.behindLastLineEnd(position_, limit);
     if (at != position_) {
         const std::size_t from = position_;
@@ -274,8 +294,8 @@ bool OpenFile::copyPlainLines(OpenFile& to, RulePlaceFinder findRulePlace) {
 }
 
 void OpenFile::discard() {
-    if (!hasHandle_) return;
-    hasHandle_ = false;
+    if (!holdsHandle()) return;
+    released_ = true;
     try {
         fileSystem_.close(handle_);
     } catch (const host::FileError&) {
@@ -293,8 +313,8 @@ void OpenFile::close() {
             throw;
         }
     }
-    if (!hasHandle_) return;
-    hasHandle_ = false;
+    if (!holdsHandle()) return;
+    released_ = true;
     try {
         fileSystem_.close(handle_);
     } catch (const host::FileError& error) {

@@ -11,11 +11,11 @@
 #include "common/run_error.h"
 #include "common/text_line.h"
 #include "host/file_system.h"
+#include "host/keyboard_interface.h"
+#include "textfile/file_errors.h"
 #include "textfile/line_end_scan.h"
 
 namespace tolmar::textfile {
-
-class KeyboardDevice;
 
 enum class FileMode { reading, writing };
 
@@ -27,7 +27,7 @@ using RulePlaceFinder = const std::uint8_t* (*)(const std::uint8_t* begin, const
 
 // disk: 512-byte blocks, 0x1A ends the data, a LF behind a CR is looked for.
 // hostDevice: one byte at a time, 0x1A is data on reading and left out on writing.
-// keyboard: the KeyboardDevice, one byte at a time.
+// keyboard: the keys typed, one byte at a time.
 enum class FileKind { disk, hostDevice, keyboard };
 
 class OpenFile {
@@ -36,7 +36,7 @@ public:
 
     // The file reads the keyboard (which may be null) until it is given a
     // host handle.
-    OpenFile(host::FileSystem& fileSystem, KeyboardDevice* keyboard, FileMode mode);
+    OpenFile(host::FileSystem& fileSystem, host::Keyboard* keyboard, FileMode mode);
     OpenFile(const OpenFile&) = delete;
     OpenFile& operator=(const OpenFile&) = delete;
 
@@ -62,14 +62,14 @@ public:
     // Writes out what is buffered and gives the handle back. The handle is
     // given back also when this raises.
     void close();
+    // True once the medium took no more: the handle has been given back and
+    // the file is to leave the table.
+    bool lost() const { return released_; }
+
+private:
     // Gives the handle back without writing anything; failures are dropped,
     // since a failure already being raised is the one to report.
     void discard();
-    // True once the medium took no more: the handle has been given back and
-    // the file is to leave the table.
-    bool lost() const { return lost_; }
-
-private:
     bool endsAtCtrlZ() const { return kind_ != FileKind::hostDevice; }
     void readLineGenerally(TextLine& line);
     static void reserveLine(TextLine& line, std::size_t size);
@@ -78,15 +78,15 @@ private:
     bool copiesBlocks() const;
     void put(const std::uint8_t* data, std::size_t size);
     void writeOut(Site site);
-    [[noreturn]] void failFull(Site site);
+    [[noreturn]] void failFull(FileOperation operation, Site site);
+    bool holdsHandle() const { return kind_ != FileKind::keyboard && !released_; }
 
     host::FileSystem& fileSystem_;
-    KeyboardDevice* keyboard_;
+    host::Keyboard* keyboard_;
     FileMode mode_;
     FileKind kind_ = FileKind::keyboard;
-    bool hasHandle_ = false;
-    bool lost_ = false;
-    host::FileHandle handle_ = -1;
+    bool released_ = false;  // the handle has been given back
+    host::FileHandle handle_;
     std::size_t count_ = 0;
     std::size_t position_ = 0;
     bool dataRemaining_ = true;

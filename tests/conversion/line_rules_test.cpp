@@ -27,7 +27,8 @@ Converted convert(const TextLine& line) {
     files.openForWriting(2, "OUTPUT.SCA");
     Converted result;
     try {
-        convertLine(files, 2, line);
+        TextLine rewritten;
+        convertLine(files, 2, line, rewritten);
     } catch (const RunError& error) {
         EXPECT_EQ(error.site(), Site::convertLine);
         result.error = error.number();
@@ -202,22 +203,23 @@ TEST(TextOperations, KeywordFoundAtEveryPlace) {
         {"REFPOINT", {"REFPOINT", "refpoint", "RefP\xA7int"}},
     };
     for (const auto& k : keywords) {
+        const Keyword keyword(k.keyword);
         for (const std::string& form : k.forms) {
             for (std::size_t size = 0; size <= 40; ++size) {
                 std::string line;
                 while (line.size() < size) line += filler;
                 line.resize(size);
-                EXPECT_FALSE(holdsKeyword(line, k.keyword)) << line;
+                EXPECT_FALSE(holdsKeyword(line, keyword)) << line;
                 EXPECT_FALSE(heldByPair(line, k.keyword)) << line;
                 for (std::size_t start = 0; start + form.size() <= size; ++start) {
                     std::string placed = line;
                     placed.replace(start, form.size(), form);
-                    EXPECT_TRUE(holdsKeyword(placed, k.keyword)) << placed;
+                    EXPECT_TRUE(holdsKeyword(placed, keyword)) << placed;
                     EXPECT_TRUE(heldByPair(placed, k.keyword)) << placed;
                     for (std::size_t broken = 0; broken < form.size(); ++broken) {
                         std::string spoilt = placed;
                         spoilt[start + broken] = '\x84';
-                        EXPECT_FALSE(holdsKeyword(spoilt, k.keyword)) << spoilt;
+                        EXPECT_FALSE(holdsKeyword(spoilt, keyword)) << spoilt;
                         EXPECT_FALSE(heldByPair(spoilt, k.keyword)) << spoilt;
                     }
                 }
@@ -225,7 +227,7 @@ TEST(TextOperations, KeywordFoundAtEveryPlace) {
                 if (size + 1 >= form.size() && size > 0) {
                     std::string cut = line;
                     cut.replace(size + 1 - form.size(), form.size() - 1, form.substr(0, form.size() - 1));
-                    EXPECT_FALSE(holdsKeyword(cut, k.keyword)) << cut;
+                    EXPECT_FALSE(holdsKeyword(cut, keyword)) << cut;
                     EXPECT_FALSE(heldByPair(cut, k.keyword)) << cut;
                 }
             }
@@ -233,7 +235,7 @@ TEST(TextOperations, KeywordFoundAtEveryPlace) {
     }
 }
 
-TEST(TextOperations, SearchFirstBytesAppend) {
+TEST(TextOperations, Search) {
     EXPECT_EQ(search("", ")"), 0u);
     EXPECT_EQ(search("a)b)", ")"), 2u);
     EXPECT_EQ(search("x E=", " E= "), 0u);
@@ -249,16 +251,6 @@ TEST(TextOperations, SearchFirstBytesAppend) {
         {"1 e= 2 E= 3", " e= ", 2},
     };
     for (const auto& c : searches) EXPECT_EQ(search(c.line, c.sought), c.position) << c.line << "|" << c.sought;
-    EXPECT_EQ(firstBytes("abc", 0), "");
-    EXPECT_EQ(firstBytes("abc", 2), "ab");
-    EXPECT_THROW(firstBytes("abc", -1), RunError);
-    EXPECT_EQ(appendText(std::string(32766, 'a'), "b").size(), maxLineLength);
-    try {
-        appendText(std::string(32767, 'a'), "b");
-        ADD_FAILURE() << "no failure over 32,767 bytes";
-    } catch (const RunError& error) {
-        EXPECT_EQ(error.number(), 5);
-    }
 }
 
 }  // namespace

@@ -11,7 +11,6 @@
 int main() {
     using namespace tolmar;
     host::TerminalHost terminalHost = host::openTerminalHost();
-    host::ignoreInterruptSignal();
     console::Console console(terminalHost.terminal.get(), terminalHost.keyboard.get(), *terminalHost.streams);
     int status = 0;
     try {
@@ -34,6 +33,5 @@ int main() {
         status = 255;
     }
     console.restoreConsole();
-    host::restoreInterruptSignal();
     return status;
 }

@@ -128,11 +128,12 @@ std::vector<Injection> injectionsFor(Phase phase, Operation operation) {
 
 const char* operationName(Operation operation) {
     switch (operation) {
-        case Operation::workingDirectory: return "workingDirectory";
-        case Operation::resolve: return "resolve";
+        case Operation::currentDirectory: return "currentDirectory";
+        case Operation::find: return "find";
         case Operation::openRead: return "openRead";
         case Operation::openWrite: return "openWrite";
         case Operation::create: return "create";
+        case Operation::openSerialPort: return "openSerialPort";
         case Operation::read: return "read";
         case Operation::write: return "write";
         case Operation::truncate: return "truncate";
@@ -166,7 +167,7 @@ TEST_P(FaultSweep, EveryHostCallFailedEndsWithItsReportAndKeepsWhatWasWritten) {
     ASSERT_EQ(good.disk.content(outputPath), goodOutput);
     const std::vector<Operation> calls = good.disk.calls();
     const std::vector<std::size_t> goodWrites = good.disk.writeSizes();
-    for (Operation operation : {Operation::workingDirectory, Operation::resolve, Operation::openRead,
+    for (Operation operation : {Operation::currentDirectory, Operation::find, Operation::openRead,
                                 Operation::openWrite, Operation::read, Operation::write, Operation::truncate,
                                 Operation::close}) {
         ASSERT_NE(std::count(calls.begin(), calls.end(), operation), 0) << operationName(operation);

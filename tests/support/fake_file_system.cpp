@@ -4,7 +4,7 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "host/file_name_match.h"
+#include "host/posix/dos_path_posix.h"
 
 namespace tolmar::testing {
 
@@ -103,22 +103,24 @@ void FakeFileSystem::maybeFail(Operation operation) {
     }
 }
 
-std::shared_ptr<FakeFileSystem::Node> FakeFileSystem::find(const std::string& path) const {
+std::shared_ptr<FakeFileSystem::Node> FakeFileSystem::nodeAt(const std::string& path) const {
     auto it = nodes_.find(path);
     return it == nodes_.end() ? nullptr : it->second;
 }
 
-std::string FakeFileSystem::workingDirectory() {
-    maybeFail(Operation::workingDirectory);
-    return workingDirectory_;
+std::vector<std::string> FakeFileSystem::currentDirectory(char) {
+    maybeFail(Operation::currentDirectory);
+    return host::hostComponents(workingDirectory_);
 }
 
-host::Resolution FakeFileSystem::resolve(const std::vector<std::string>& components) {
-    maybeFail(Operation::resolve);
+host::Resolution FakeFileSystem::find(std::string_view fullPath) {
+    maybeFail(Operation::find);
+    if (host::isNetworkPath(fullPath)) throw FileError(FileFault::pathNotFound);
+    const std::vector<std::string> components = host::componentsBelowRoot(fullPath, workingDirectory_);
     std::string path = "/";
     for (std::size_t i = 0; i < components.size(); ++i) {
         const bool last = i + 1 == components.size();
-        if (!find(path)->directory) throw FileError(FileFault::pathNotFound);
+        if (!nodeAt(path)->directory) throw FileError(FileFault::pathNotFound);
         if (components[i].empty()) return {path == "/" ? "/" : path + "/", true};
         std::vector<std::string> names;
         for (const auto& [candidate, node] : nodes_) {
@@ -138,13 +140,31 @@ host::OpenedFile FakeFileSystem::open(const std::string& hostPath) {
     std::string path = hostPath;
     bool trailing = path.size() > 1 && path.back() == '/';
     if (trailing) path.pop_back();
-    auto node = find(path);
+    auto node = nodeAt(path);
     if (!node) throw FileError(trailing ? FileFault::pathNotFound : FileFault::notFound);
     if (trailing && !node->directory) throw FileError(FileFault::pathNotFound);
     if (node->directory) throw FileError(FileFault::accessDenied);
-    const host::FileHandle handle = nextHandle_++;
+    return openNode(node);
+}
+
+host::OpenedFile FakeFileSystem::openNode(const std::shared_ptr<Node>& node) {
+    const host::FileHandle handle{nextHandle_++};
     handles_[handle] = {node, 0};
     return {handle, {1, node->inode}, node->characterDevice};
+}
+
+void FakeFileSystem::addSerialPort(int number, const std::string& input) {
+    auto node = makeNode();
+    node->characterDevice = true;
+    node->input = input;
+    serialPorts_[number] = node;
+}
+
+host::OpenedFile FakeFileSystem::openSerialPort(int number) {
+    maybeFail(Operation::openSerialPort);
+    const auto port = serialPorts_.find(number);
+    if (port == serialPorts_.end()) throw FileError(FileFault::noSuchUnit);
+    return openNode(port->second);
 }
 
 host::OpenedFile FakeFileSystem::openRead(const std::string& hostPath) {
@@ -159,9 +179,9 @@ host::OpenedFile FakeFileSystem::openWrite(const std::string& hostPath) {
 
 void FakeFileSystem::create(const std::string& hostPath) {
     maybeFail(Operation::create);
-    auto parent = find(parentOf(hostPath));
+    auto parent = nodeAt(parentOf(hostPath));
     if (!parent || !parent->directory) throw FileError(FileFault::pathNotFound);
-    if (!find(hostPath)) nodes_[hostPath] = makeNode();
+    if (!nodeAt(hostPath)) nodes_[hostPath] = makeNode();
 }
 
 FakeFileSystem::Open& FakeFileSystem::handle(host::FileHandle handle) {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/file_system.h"
@@ -15,8 +16,21 @@ namespace tolmar::testing {
 
 class FakeFileSystem final : public host::FileSystem {
 public:
-    enum class Operation { workingDirectory, resolve, openRead, openWrite, create, read, write, truncate, close };
+    enum class Operation {
+        currentDirectory,
+        find,
+        openRead,
+        openWrite,
+        create,
+        openSerialPort,
+        read,
+        write,
+        truncate,
+        close,
+    };
 
+    // Drive C: only, the root directory, as on a POSIX host; its current
+    // directory is workingDirectory.
     explicit FakeFileSystem(std::string workingDirectory = "/work");
 
     // Paths are host paths; the directories on the way are made.
@@ -25,6 +39,8 @@ public:
     // A character device: reads give input byte by byte, writes collect in content.
     void addCharacterDevice(const std::string& path, const std::string& input = {});
     void addLink(const std::string& existing, const std::string& path);
+    // Serial port number (1 for COM1): a character device giving input.
+    void addSerialPort(int number, const std::string& input);
 
     void remove(const std::string& path) { nodes_.erase(path); }
     // Forgets the calls made so far, the faults still waiting and the limit
@@ -47,11 +63,14 @@ public:
     // Every host call made so far, in order, failed ones included.
     const std::vector<Operation>& calls() const { return calls_; }
 
-    std::string workingDirectory() override;
-    host::Resolution resolve(const std::vector<std::string>& components) override;
+    char currentDrive() override { return 'C'; }
+    bool hasDrive(char drive) override { return drive == 'C'; }
+    std::vector<std::string> currentDirectory(char drive) override;
+    host::Resolution find(std::string_view fullPath) override;
     host::OpenedFile openRead(const std::string& hostPath) override;
     host::OpenedFile openWrite(const std::string& hostPath) override;
     void create(const std::string& hostPath) override;
+    host::OpenedFile openSerialPort(int number) override;
     std::size_t read(host::FileHandle handle, std::uint8_t* buffer, std::size_t size) override;
     std::size_t write(host::FileHandle handle, const std::uint8_t* data, std::size_t size) override;
     void truncate(host::FileHandle handle) override;
@@ -77,19 +96,21 @@ private:
 
     void maybeFail(Operation operation);
     std::shared_ptr<Node> makeNode();
-    std::shared_ptr<Node> find(const std::string& path) const;
+    std::shared_ptr<Node> nodeAt(const std::string& path) const;
     host::OpenedFile open(const std::string& hostPath);
+    host::OpenedFile openNode(const std::shared_ptr<Node>& node);
     Open& handle(host::FileHandle handle);
 
     std::string workingDirectory_;
     std::map<std::string, std::shared_ptr<Node>> nodes_;
+    std::map<int, std::shared_ptr<Node>> serialPorts_;
     std::map<host::FileHandle, Open> handles_;
     std::vector<Injection> injections_;
     std::optional<std::size_t> space_;
     std::vector<std::size_t> readSizes_;
     std::vector<std::size_t> writeSizes_;
     std::vector<Operation> calls_;
-    host::FileHandle nextHandle_ = 3;
+    std::uintptr_t nextHandle_ = 3;
     std::uint64_t nextInode_ = 1;
 };
 

@@ -6,6 +6,7 @@
 #include <variant>
 
 #include "common/run_error.h"
+#include "support/one_drive.h"
 
 namespace tolmar::textfile {
 namespace {
@@ -13,7 +14,8 @@ namespace {
 // A full path, or the number raised.
 std::variant<std::string, int> normalised(const std::string& name, const std::string& cwd = "/tmp/work") {
     try {
-        FileName result = normaliseFileName(name, cwd);
+        testing::OneDrive drives(cwd);
+        FileName result = normaliseFileName(name, drives);
         EXPECT_EQ(result.device, Device::none);
         return result.fullPath;
     } catch (const RunError& error) {
@@ -101,6 +103,49 @@ TEST(NormaliseFileName, WorkingDirectory) {
     EXPECT_EQ(normalised("c:\\a", "/" + std::string(125, 'd')), Outcome("C:\\A"));
 }
 
+// A host with several drives, each with its own current directory, as on
+// Windows: a name is completed with the directory of its own drive, and
+// only the drive a relative name needs is asked for it.
+class TwoDrives final : public host::Drives {
+public:
+    char currentDrive() override { return 'D'; }
+    bool hasDrive(char drive) override { return drive == 'C' || drive == 'D'; }
+    std::vector<std::string> currentDirectory(char drive) override {
+        asked += drive;
+        if (drive == 'C') return {"Windows"};
+        return {"Scenery", "alps"};
+    }
+    std::string asked;
+};
+
+TEST(NormaliseFileName, EachDriveHasItsOwnCurrentDirectory) {
+    const struct {
+        const char* name;
+        Outcome expected;
+        const char* asked;
+    } cases[] = {
+        {"a.scm", "D:\\SCENERY\\ALPS\\A.SCM", "D"},
+        {"c:a.scm", "C:\\WINDOWS\\A.SCM", "C"},
+        {"d:..\\b", "D:\\SCENERY\\B", "D"},
+        {"c:\\a", "C:\\A", ""},
+        {"\\a", "D:\\A", ""},
+        {"e:a", 68, ""},
+        {"1:a", 68, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TwoDrives drives;
+        Outcome outcome;
+        try {
+            outcome = normaliseFileName(c.name, drives).fullPath;
+        } catch (const RunError& error) {
+            outcome = error.number();
+        }
+        EXPECT_EQ(outcome, c.expected);
+        EXPECT_EQ(drives.asked, c.asked);
+    }
+}
+
 TEST(NormaliseFileName, Devices) {
     const struct {
         const char* name;
@@ -111,11 +156,12 @@ TEST(NormaliseFileName, Devices) {
         {"lpt1:", Device::lpt1},     {"lpt2:", Device::lpt2},             {"Lpt3:", Device::lpt3},
         {"pipe:", Device::pipe},
     };
+    testing::OneDrive drives("/tmp");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(normaliseFileName(c.name, "/tmp").device, c.device);
+        EXPECT_EQ(normaliseFileName(c.name, drives).device, c.device);
     }
-    EXPECT_EQ(normaliseFileName("kybd", "/tmp").device, Device::none);
+    EXPECT_EQ(normaliseFileName("kybd", drives).device, Device::none);
     EXPECT_EQ(normalised("nul1:"), Outcome(64));
 }
 

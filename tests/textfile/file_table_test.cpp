@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <deque>
 #include <functional>
 #include <optional>
 #include <string>
@@ -11,6 +10,7 @@
 
 #include "common/run_error.h"
 #include "support/fake_file_system.h"
+#include "support/fake_keyboard.h"
 
 namespace tolmar::textfile {
 namespace {
@@ -321,30 +321,24 @@ TEST(FileTable, CaseInsensitiveLookup) {
     EXPECT_TRUE(fs.exists("/home/ann/Sub/NEW.SCA"));
 }
 
-// A keyboard that hands out given bytes and counts how often it was asked.
-class ScriptedKeyboard final : public KeyboardDevice {
-public:
-    explicit ScriptedKeyboard(std::string keys) : keys_(keys.begin(), keys.end()) {}
-    std::optional<std::uint8_t> readKeyByte() override {
-        ++asked;
-        if (keys_.empty()) return std::nullopt;
-        std::uint8_t key = static_cast<std::uint8_t>(keys_.front());
-        keys_.pop_front();
-        return key;
-    }
-    int asked = 0;
-
-private:
-    std::deque<char> keys_;
-};
+TEST(Devices, KeyboardKeysGiveTheirBytes) {
+    using host::KeyCode;
+    FakeFileSystem fs;
+    testing::FakeKeyboard keyboard(testing::keys({KeyCode::backspace, KeyCode::up, KeyCode::escape, KeyCode::function,
+                                                  KeyCode::ctrlBreak, KeyCode::del}) +
+                                   testing::typed("\x81\t\r"));
+    FileTable files(fs, &keyboard);
+    files.openForReading(1, "KYBD:");
+    EXPECT_EQ(files.readLine(1), "\x08\x1b\x81\t");
+}
 
 TEST(Devices, KeyboardAndHostDevices) {
     FakeFileSystem fs;
-    ScriptedKeyboard keyboard(std::string("ab\rc\0d\r", 7));
+    testing::FakeKeyboard keyboard(testing::typed(std::string("ab\rc\0d\r", 7)));
     FileTable files(fs, &keyboard);
     files.openForReading(1, "kybd:");
     EXPECT_EQ(files.readLine(1), "ab");
-    EXPECT_EQ(keyboard.asked, 3);  // no LF looked for behind the CR
+    EXPECT_EQ(keyboard.keysRead, 3);  // no LF looked for behind the CR
     EXPECT_EQ(files.readLine(1), "cd");
     EXPECT_EQ(raised([&] { files.atEndOfData(1); }), 5);
     EXPECT_EQ(raised([&] { files.readLine(1); }), 62);
@@ -363,7 +357,7 @@ TEST(Devices, KeyboardAndHostDevices) {
     EXPECT_EQ(files.openCount(), 1);
 
     // Host character devices: byte by byte, 0x1A is data on reading and left out on writing.
-    fs.addCharacterDevice("/dev/ttyS1", "A\x1A" "B\r\nC\r");
+    fs.addSerialPort(2, "A\x1A" "B\r\nC\r");
     fs.addCharacterDevice("/dev/sink");
     files.openForReading(2, "com2:");
     EXPECT_EQ(files.readLine(2), "A\x1A" "B");
@@ -390,9 +384,9 @@ TEST(Failures, OpeningRefused) {
         {false, Operation::openRead, FileFault::accessDenied, 75},
         {false, Operation::openRead, FileFault::other, 53},
         {false, Operation::openRead, FileFault::ioError, 57},
-        {false, Operation::resolve, FileFault::pathNotFound, 76},
-        {false, Operation::resolve, FileFault::notReady, 71},
-        {false, Operation::workingDirectory, FileFault::pathNotFound, 76},
+        {false, Operation::find, FileFault::pathNotFound, 76},
+        {false, Operation::find, FileFault::notReady, 71},
+        {false, Operation::currentDirectory, FileFault::pathNotFound, 76},
         {true, Operation::openWrite, FileFault::tooManyOpen, 67},
         {true, Operation::openWrite, FileFault::sharingConflict, 70},
         {true, Operation::openWrite, FileFault::accessDenied, 75},

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "host/key_decoder.h"
+#include "host/posix/signals_posix.h"
 #include "host/termination.h"
 
 namespace tolmar::host {

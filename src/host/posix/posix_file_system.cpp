@@ -7,8 +7,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string>
 
-#include "host/file_name_match.h"
 #include "host/posix/posix_file_errors.h"
 #include "host/termination.h"
 
@@ -62,7 +62,7 @@ OpenedFile openWith(const std::string& hostPath, int accessMode) {
         if (current >= 0) ::fcntl(fd, F_SETFL, current & ~O_NONBLOCK);
     }
     OpenedFile file;
-    file.handle = fd;
+    file.handle = PosixFileSystem::handleOf(fd);
     file.identity = {static_cast<std::uint64_t>(opened.st_dev), static_cast<std::uint64_t>(opened.st_ino)};
     file.characterDevice = S_ISCHR(opened.st_mode);
     return file;
@@ -82,6 +82,16 @@ std::string PosixFileSystem::workingDirectory() {
     }
 }
 
+std::vector<std::string> PosixFileSystem::currentDirectory(char) { return hostComponents(workingDirectory()); }
+
+Resolution PosixFileSystem::find(std::string_view fullPath) {
+    if (isNetworkPath(fullPath)) throw FileError(FileFault::pathNotFound);
+    return resolve(componentsBelowRoot(fullPath, workingDirectory()));
+}
+
+// Each component names the directory entry whose name, with a-z made upper
+// case, equals it (pickEntry). An empty last component stands for a
+// trailing separator: the path then names a directory.
 Resolution PosixFileSystem::resolve(const std::vector<std::string>& components) {
     std::string path;  // empty stands for the root
     for (std::size_t i = 0; i < components.size(); ++i) {
@@ -116,6 +126,16 @@ OpenedFile PosixFileSystem::openWrite(const std::string& hostPath) {
     return openWith(hostPath, O_WRONLY);
 }
 
+OpenedFile PosixFileSystem::openSerialPort(int number) {
+    try {
+        return openWith("/dev/ttyS" + std::to_string(number - 1), O_RDONLY);
+    } catch (const FileError& error) {
+        if (error.fault() == FileFault::notFound || error.fault() == FileFault::pathNotFound)
+            throw FileError(FileFault::noSuchUnit);
+        throw;
+    }
+}
+
 void PosixFileSystem::create(const std::string& hostPath) {
     int fd;
     do {
@@ -127,7 +147,7 @@ void PosixFileSystem::create(const std::string& hostPath) {
 
 std::size_t PosixFileSystem::read(FileHandle handle, std::uint8_t* buffer, std::size_t size) {
     for (;;) {
-        ssize_t got = ::read(handle, buffer, size);
+        ssize_t got = ::read(descriptorOf(handle), buffer, size);
         if (got >= 0) return static_cast<std::size_t>(got);
         if (errno != EINTR) raiseErrno(errno);
         // A source that keeps the program waiting (a pipe, a serial line)
@@ -139,7 +159,7 @@ std::size_t PosixFileSystem::read(FileHandle handle, std::uint8_t* buffer, std::
 std::size_t PosixFileSystem::write(FileHandle handle, const std::uint8_t* data, std::size_t size) {
     std::size_t done = 0;
     while (done < size) {
-        ssize_t put = ::write(handle, data + done, size - done);
+        ssize_t put = ::write(descriptorOf(handle), data + done, size - done);
         if (put > 0) {
             done += static_cast<std::size_t>(put);
         } else if (put == 0) {
@@ -155,19 +175,20 @@ std::size_t PosixFileSystem::write(FileHandle handle, const std::uint8_t* data, 
 }
 
 void PosixFileSystem::truncate(FileHandle handle) {
+    const int descriptor = descriptorOf(handle);
     // A file that is empty already (the output just created) has nothing to
     // cut. ext4 takes a cut to length 0 as a file being replaced and starts
     // writing all of it back when it is closed, which the run would wait for.
     struct stat status {};
-    if (::fstat(handle, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size != 0) {
-        if (::ftruncate(handle, 0) != 0) raiseErrno(errno);
+    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size != 0) {
+        if (::ftruncate(descriptor, 0) != 0) raiseErrno(errno);
     }
-    if (::lseek(handle, 0, SEEK_SET) < 0) raiseErrno(errno);
+    if (::lseek(descriptor, 0, SEEK_SET) < 0) raiseErrno(errno);
 }
 
 void PosixFileSystem::close(FileHandle handle) {
     // On Linux the descriptor is gone even when close reports EINTR.
-    if (::close(handle) != 0 && errno != EINTR) raiseErrno(errno);
+    if (::close(descriptorOf(handle)) != 0 && errno != EINTR) raiseErrno(errno);
 }
 
 }  // namespace tolmar::host

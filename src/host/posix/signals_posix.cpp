@@ -17,7 +17,6 @@
 
 #include "host/posix/descriptor_io.h"
 #include "host/termination.h"
-#include "host/terminal_host.h"
 
 namespace tolmar::host {
 namespace {

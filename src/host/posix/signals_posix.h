@@ -19,4 +19,13 @@ void setTerminalTaken(bool taken);
 // Where the handler leaves the cursor.
 void noteCursor(int row, int column);
 
+// A descriptor that becomes readable when a termination signal arrives, for
+// waits that poll; -1 while termination is not deferred.
+int terminationWakeFd();
+
+// SIGINT is ignored while the console is open, so that Ctrl-C acts only as
+// a key.
+void ignoreInterruptSignal();
+void restoreInterruptSignal();
+
 }  // namespace tolmar::host

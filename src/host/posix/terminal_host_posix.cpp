@@ -12,6 +12,15 @@
 #include "host/terminal_host.h"
 
 namespace tolmar::host {
+namespace {
+
+class InterruptIgnored final : public ConsoleSettings {
+public:
+    InterruptIgnored() { ignoreInterruptSignal(); }
+    ~InterruptIgnored() override { restoreInterruptSignal(); }
+};
+
+}  // namespace
 
 TerminalHost openTerminalHost() {
     // A write to a closed pipe is a failed write, which is ignored; it must
@@ -34,6 +43,7 @@ TerminalHost openTerminalHost() {
     }
     if (tty >= 0 && screenFd != tty && keyFd != tty) ::close(tty);
     host.streams = std::move(streams);
+    host.settings = std::make_unique<InterruptIgnored>();
     return host;
 }
 

@@ -25,8 +25,6 @@ public:
     void flush() override;
     void restore(int row, int column) override;
 
-    int fd() const { return fd_; }
-
 private:
     void moveTo(int row, int column);
     void noteCursorAt(int row, int column);
