@@ -180,7 +180,9 @@ def main():
                 times[tool].append(elapsed)
                 rss[tool].append(peak)
         remove(*outputs.values())
-        print("%s: tolmar/dd per round %s" % (name, " ".join("%.2f" % (t / d) for t, d in zip(times["tolmar"], times["dd"]))),
+        print("%s: tolmar/dd per round %s (tolmar s %s, dd s %s)" % (
+            name, " ".join("%.2f" % (t / d) for t, d in zip(times["tolmar"], times["dd"])),
+            " ".join("%.3f" % t for t in times["tolmar"]), " ".join("%.3f" % d for d in times["dd"])),
               file=sys.stderr)
         rows.append((kind, mib, name, times, rss, same_awk))
 

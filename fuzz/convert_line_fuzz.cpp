@@ -82,15 +82,15 @@ Expected modelOf(const TextLine& line) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    // The first byte, when its low four bits are all set, fills the rest up
-    // to 32,767 bytes less its high four bits with plain bytes put in at its
-    // middle, so that the length limit is in reach of short inputs. One
-    // input in sixteen: a line that long costs as much as a hundred short
-    // ones.
+    // The first byte, when its low five bits are all set, fills the rest up
+    // to 32,767 bytes less its high three bits with plain bytes put in at
+    // its middle, so that the length limit is in reach of short inputs. One
+    // input in 32: a line that long costs as much as a few hundred short
+    // ones, most of it in the model's plain keyword search.
     if (size == 0) return 0;
     TextLine line(reinterpret_cast<const char*>(data + 1), size - 1);
-    if ((data[0] & 0x0F) == 0x0F && line.size() < tolmar::maxLineLength - 15)
-        line.insert(line.size() / 2, tolmar::maxLineLength - (data[0] >> 4) - line.size(), 'x');
+    if ((data[0] & 0x1F) == 0x1F && line.size() < tolmar::maxLineLength - 7)
+        line.insert(line.size() / 2, tolmar::maxLineLength - (data[0] >> 5) - line.size(), 'x');
 
     // One disk and file table for all inputs: nothing to set up for each.
     static tolmar::testing::FakeFileSystem disk("/work");
