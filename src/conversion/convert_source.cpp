@@ -52,21 +52,21 @@ inline Chars16 countsAs(Chars16 bytes) {
     return (bytes == static_cast<char>(set[0])) | (bytes == static_cast<char>(set[1])) |
            (bytes == static_cast<char>(set[2]));
 }
-#endif
 
 bool keywordStartsAt(std::string_view bytes, std::size_t at) {
     const std::string_view rest = bytes.substr(at);
     return (rest.size() >= firstKeyword.size() && detail::keywordAt(rest, 0, firstKeyword)) ||
            (rest.size() >= secondKeyword.size() && detail::keywordAt(rest, 0, secondKeyword));
 }
+#endif
 
 }  // namespace
 
 // Sixteen places at a time (SSE2, through the compiler's vector extension)
-// are tested for the first two letters of either
-// keyword (a pair of letters that begins one is rare in a scenery source:
-// about one line in seven), and only those places are compared whole.
-// Other compilers take the plain search, place after place.
+// are tested for the first two letters of either keyword, and only those
+// places are compared whole: such a pair of letters stands in about one line
+// in seven of a scenery source. Other compilers take the plain search, place
+// after place.
 const std::uint8_t* findRulePlace(const std::uint8_t* begin, const std::uint8_t* end) {
     const std::string_view bytes(reinterpret_cast<const char*>(begin), static_cast<std::size_t>(end - begin));
 #if defined(__SSE2__)
