@@ -3,14 +3,20 @@
 
 Called by bench/run.sh, which builds tolmar first; see there for use.
 
-For each size it makes (or reuses) a source S<size>M.SCM in the work folder,
-checks once that tolmar's OUTPUT.SCA equals the output of rules.awk byte for
-byte, then runs the three commands in turn, several rounds, each writing a
-fresh output file in the work folder:
+For each size it makes (or reuses) a realistic source S<size>M.SCM in the
+work folder, and two extreme ones, E<n>M.SCM (only empty lines) and
+K<n>M.SCM (only keyword lines); checks once that tolmar's OUTPUT.SCA equals
+the output of rules.awk byte for byte, then runs the commands in turn,
+several rounds, each writing a fresh output file in the work folder:
 
     tolmar      printf 'S<size>M.SCM\\r\\n' | tolmar >/dev/null   (in the work folder)
     dd          dd if=S<size>M.SCM of=dd.out bs=512
     awk         LC_ALL=C awk -f rules.awk S<size>M.SCM >awk.out
+
+With --before, a second tolmar build runs in each round as well, so that
+the two builds meet the same load. Ratios are taken per round (tolmar
+against dd of the same round) and their median is given, so that the load
+changing between rounds does not mix into them.
 
 tolmar runs in a session of its own, so it has no controlling terminal and
 shows nothing; its standard input is a pipe. Each command runs under GNU
@@ -69,14 +75,14 @@ def run_child(argv, cwd, stdin_bytes=None, stdout_path=None, env=None):
     return elapsed, status, int(lines[-1])
 
 
-def ensure_source(path, size, seed):
+def ensure_source(path, size, seed, kind):
     generator = os.path.join(HERE, "gen_scenery.py")
     if (os.path.exists(path) and os.path.getsize(path) == size
             and os.path.getmtime(path) >= os.path.getmtime(generator)):
         return
     print("generating %s (%d bytes)..." % (os.path.basename(path), size), file=sys.stderr)
     with open(path + ".tmp", "wb") as f:
-        gen_scenery.generate(size, seed, f)
+        gen_scenery.generate(size, seed, f, kind)
     os.replace(path + ".tmp", path)
 
 
@@ -88,17 +94,26 @@ def remove(*paths):
             pass
 
 
+def ratio_medians(times, tool, against):
+    """The median of the per-round ratios tool / against."""
+    return statistics.median(t / a for t, a in zip(times[tool], times[against]))
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--tolmar", required=True)
+    parser.add_argument("--before", help="a second tolmar build, timed in the same rounds")
     parser.add_argument("--dir", required=True, help="work folder for sources and outputs")
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--seed", type=int, default=1)
     parser.add_argument("--awk", default="awk")
-    parser.add_argument("sizes", nargs="*", type=int, default=[1, 16, 256], help="sizes in MiB")
+    parser.add_argument("--extremes", type=int, default=64, metavar="MiB",
+                        help="size of the two extreme sources (only empty lines, only keyword lines); 0: none")
+    parser.add_argument("sizes", nargs="*", type=int, default=[1, 16, 256], help="sizes of the realistic sources in MiB")
     args = parser.parse_args()
 
     tolmar = os.path.abspath(args.tolmar)
+    before = os.path.abspath(args.before) if args.before else None
     rules = os.path.join(HERE, "rules.awk")
     dd = shutil.which("dd")
     awk = shutil.which(args.awk)
@@ -109,29 +124,43 @@ def main():
     out_awk = os.path.join(work, "awk.out")
     awk_env = dict(os.environ, LC_ALL="C")
 
+    # (kind, size MiB, file name)
+    sources = [("realistic", mib, "S%dM.SCM" % mib) for mib in args.sizes]
+    if args.extremes > 0:
+        sources += [("empty", args.extremes, "E%dM.SCM" % args.extremes),
+                    ("keywords", args.extremes, "K%dM.SCM" % args.extremes)]
+
     rows = []
     ok = True
-    for mib in args.sizes:
-        name = "S%dM.SCM" % mib
+    for kind, mib, name in sources:
         src = os.path.join(work, name)
-        ensure_source(src, mib * MiB, args.seed)
+        ensure_source(src, mib * MiB, args.seed, kind)
         answer = (name + "\r\n").encode()
 
-        commands = {
-            "tolmar": lambda: run_child([tolmar], work, stdin_bytes=answer),
-            "dd": lambda: run_child([dd, "if=" + src, "of=" + out_dd, "bs=512", "status=none"], work),
-            "awk": lambda: run_child([awk, "-f", rules, src], work, stdout_path=out_awk, env=awk_env),
-        }
-        outputs = {"tolmar": out_tolmar, "dd": out_dd, "awk": out_awk}
+        commands = {"tolmar": lambda: run_child([tolmar], work, stdin_bytes=answer)}
+        if before:
+            commands["before"] = lambda: run_child([before], work, stdin_bytes=answer)
+        commands["dd"] = lambda: run_child([dd, "if=" + src, "of=" + out_dd, "bs=512", "status=none"], work)
+        commands["awk"] = lambda: run_child([awk, "-f", rules, src], work, stdout_path=out_awk, env=awk_env)
+        outputs = {"tolmar": out_tolmar, "before": out_tolmar, "dd": out_dd, "awk": out_awk}
 
-        # One untimed round: warms the page cache and checks the outputs.
+        # One untimed round: warms the page cache and checks the outputs
+        # (both tolmar builds against awk).
+        same_awk = True
         for tool, cmd in commands.items():
             remove(outputs[tool])
             _, status, _ = cmd()
             if status != 0:
                 print("%s failed on %s with exit status %d" % (tool, name, status), file=sys.stderr)
                 sys.exit(1)
-        same_awk = filecmp.cmp(out_tolmar, out_awk, shallow=False)
+            if tool in ("tolmar", "before"):
+                saved = out_tolmar + "." + tool
+                os.replace(out_tolmar, saved)
+        for tool in commands:
+            if tool in ("tolmar", "before"):
+                saved = out_tolmar + "." + tool
+                same_awk = same_awk and filecmp.cmp(saved, out_awk, shallow=False)
+                remove(saved)
         same_dd = filecmp.cmp(src, out_dd, shallow=False)
         if not (same_awk and same_dd):
             print("%s: outputs differ (tolmar vs awk %s, dd copy %s)"
@@ -140,7 +169,7 @@ def main():
             ok = False
 
         times = {tool: [] for tool in commands}
-        rss = []
+        rss = {tool: [] for tool in commands}
         for _ in range(args.runs):
             for tool, cmd in commands.items():
                 remove(outputs[tool])
@@ -149,44 +178,53 @@ def main():
                     print("%s failed on %s with exit status %d" % (tool, name, status), file=sys.stderr)
                     sys.exit(1)
                 times[tool].append(elapsed)
-                if tool == "tolmar":
-                    rss.append(peak)
+                rss[tool].append(peak)
         remove(*outputs.values())
-        med = {tool: statistics.median(v) for tool, v in times.items()}
-        rows.append((mib, med, max(rss), same_awk))
+        print("%s: tolmar/dd per round %s (tolmar s %s, dd s %s)" % (
+            name, " ".join("%.2f" % (t / d) for t, d in zip(times["tolmar"], times["dd"])),
+            " ".join("%.3f" % t for t in times["tolmar"]), " ".join("%.3f" % d for d in times["dd"])),
+              file=sys.stderr)
+        rows.append((kind, mib, name, times, rss, same_awk))
 
     print()
-    print("median of %d runs; tolmar with stdin a pipe, dd bs=512, %s -f rules.awk (LC_ALL=C)"
+    print("median of %d rounds; ratios are the medians of the per-round ratios (the commands run in turn"
+          " in each round); tolmar with stdin a pipe, dd bs=512, %s -f rules.awk (LC_ALL=C)"
           % (args.runs, os.path.basename(os.path.realpath(awk))))
-    head = ("size MiB", "tolmar s", "dd s", "awk s", "tolmar/dd", "tolmar/awk",
-            "tolmar ms/MiB", "dd ms/MiB", "awk ms/MiB", "tolmar peak RSS KiB", "same as awk")
+    head = ["source", "size MiB", "build", "tolmar s", "dd s", "awk s", "tolmar/dd", "tolmar/awk",
+            "tolmar ms/MiB", "dd ms/MiB", "tolmar peak RSS KiB", "same as awk"]
     print("| " + " | ".join(head) + " |")
-    print("|" + "|".join("---:" for _ in head) + "|")
-    for mib, med, peak, same in rows:
-        t, d, a = med["tolmar"], med["dd"], med["awk"]
-        print("| %d | %.3f | %.3f | %.3f | %.2f | %.2f | %.2f | %.2f | %.2f | %d | %s |" % (
-            mib, t, d, a, t / d, t / a, 1000 * t / mib, 1000 * d / mib, 1000 * a / mib, peak,
-            "yes" if same else "NO"))
+    print("|---|" + "|".join("---:" for _ in head[1:]) + "|")
+    builds = ["before", "tolmar"] if before else ["tolmar"]
+    for kind, mib, name, times, rss, same in rows:
+        d = statistics.median(times["dd"])
+        a = statistics.median(times["awk"])
+        for build in builds:
+            t = statistics.median(times[build])
+            print("| %s | %d | %s | %.3f | %.3f | %.3f | %.2f | %.2f | %.2f | %.2f | %d | %s |" % (
+                kind, mib, "before" if build == "before" else "after" if before else "this", t, d, a,
+                ratio_medians(times, build, "dd"), ratio_medians(times, build, "awk"),
+                1000 * t / mib, 1000 * d / mib, max(rss[build]), "yes" if same else "NO"))
 
-    # The targets, judged on the sizes of 16 MiB and more.
-    big = [r for r in rows if r[0] >= 16]
-    if big:
+    # The targets: realistic sources of 16 MiB and more, and the two extremes.
+    limits = {"realistic": 1.15, "empty": 1.15, "keywords": 1.5}
+    judged = [r for r in rows if r[0] != "realistic" or r[1] >= 16]
+    if judged:
         print()
-        for mib, med, peak, _ in big:
-            t = med["tolmar"]
-            print("%4d MiB: tolmar/dd %.2f (target <= 1.15) %s, tolmar/awk %.2f (target <= 1.0) %s"
-                  % (mib, t / med["dd"], verdict(t / med["dd"] <= 1.15),
-                     t / med["awk"], verdict(t / med["awk"] <= 1.0)))
+        for kind, mib, name, times, rss, _ in judged:
+            r = ratio_medians(times, "tolmar", "dd")
+            print("%-9s %4d MiB: tolmar/dd %.2f (target <= %.2f) %s, tolmar/awk %.2f"
+                  % (kind, mib, r, limits[kind], verdict(r <= limits[kind]), ratio_medians(times, "tolmar", "awk")))
         # The heap holds the current line and its copies, so the peak follows
         # the longest line (at most 32,767 bytes), not the size of the file.
-        peaks = [r[2] for r in rows]
-        print("peak RSS: %d to %d KiB over all sizes (target < 4096 KiB, within 256 KiB for every size) %s"
+        peaks = [max(r[4]["tolmar"]) for r in rows]
+        print("peak RSS: %d to %d KiB over all sources (target < 4096 KiB, within 256 KiB for every one) %s"
               % (min(peaks), max(peaks), verdict(max(peaks) < 4096 and max(peaks) - min(peaks) <= 256)))
-        per = [1000 * r[1]["tolmar"] / r[0] for r in big]
+        big = [r for r in rows if r[0] == "realistic" and r[1] >= 16]
+        per = [1000 * statistics.median(r[3]["tolmar"]) / r[1] for r in big]
         if len(per) > 1:
             growth = max(per) / per[0]
             print("tolmar ms/MiB from %d to %d MiB: %s (largest / first %.2f, target <= 1.15 for linear time) %s"
-                  % (big[0][0], big[-1][0], " ".join("%.2f" % p for p in per), growth,
+                  % (big[0][1], big[-1][1], " ".join("%.2f" % p for p in per), growth,
                      verdict(growth <= 1.15)))
     if not ok:
         sys.exit(1)

@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """Writes a synthetic SCASM scenery source of an exact size, for benchmarks.
 
-    bench/gen_scenery.py SIZE_BYTES OUTFILE [--seed N]
+    bench/gen_scenery.py SIZE_BYTES OUTFILE [--seed N] [--kind realistic|empty|keywords]
 
-The same size and seed always give the same bytes. The source reads like a
+The same size, seed and kind always give the same bytes. The source reads like a
 hand-made scenery: a header, then areas of objects with reference points,
 layer calls in the spellings people use, point lists, polygons, jumps,
 comments (some with code page 437 umlauts), blank lines and now and then a
@@ -13,6 +13,11 @@ Every line that names LayerCall or RefPoint has its ")" where the rules need
 it, so tolmar converts the whole file. None of the bytes 0x00, 0x1A, 0x98,
 0xA6 or 0xA7 occurs: the awk version of the rules (rules.awk) does not know
 the three code page 437 letters, and the other two end or shorten lines.
+
+Two other kinds bound the realistic one: "empty" is nothing but empty
+lines (CR LF only), the most lines per byte; "keywords" is nothing but
+LayerCall and RefPoint lines in the forms above, every one of them a line
+the rules look at.
 """
 
 import argparse
@@ -164,7 +169,52 @@ class Source:
         return out
 
 
-def generate(size, seed, stream):
+def generate_empty(size, stream):
+    chunk = (CRLF * 65536).encode("latin-1")
+    remaining = size
+    while remaining >= len(chunk):
+        stream.write(chunk)
+        remaining -= len(chunk)
+    stream.write(chunk[:remaining - remaining % 2])
+    if remaining % 2:
+        stream.write(b";")
+
+
+def generate_keywords(size, seed, stream):
+    rng = random.Random(seed)
+    src = Source(rng)
+    remaining = size
+    pending = []
+    while True:
+        ind = rng.choice(INDENTS)
+        label = src.new_label() if src.label < 9999 else ":L%04d" % rng.randrange(1, 10000)
+        line = (src.layercall(ind, label) if rng.random() < 0.5 else src.refpoint(ind, label)) + CRLF
+        if len(line) > remaining - 64:
+            break
+        pending.append(line)
+        remaining -= len(line)
+        if len(pending) >= 50000:
+            stream.write("".join(pending).encode("latin-1"))
+            pending.clear()
+    # The rest in lines of 22 bytes or more, keyword lines as well (with
+    # their mark, so left as they are).
+    def filler(length):
+        return ("RefPoint( 2 E= 0 ) ;" + "-" * length)[:length - 2] + CRLF
+    while remaining > 148:
+        pending.append(filler(74))
+        remaining -= 74
+    if remaining > 100:
+        pending.append(filler(remaining // 2))
+        remaining -= remaining // 2
+    pending.append(filler(remaining))
+    stream.write("".join(pending).encode("latin-1"))
+
+
+def generate(size, seed, stream, kind="realistic"):
+    if kind == "empty":
+        return generate_empty(size, stream)
+    if kind == "keywords":
+        return generate_keywords(size, seed, stream)
     rng = random.Random(seed)
     src = Source(rng)
     remaining = size
@@ -207,14 +257,15 @@ def main():
     parser.add_argument("size", type=int, help="size of the source in bytes")
     parser.add_argument("outfile", help="file to write ('-' for standard output)")
     parser.add_argument("--seed", type=int, default=1)
+    parser.add_argument("--kind", choices=["realistic", "empty", "keywords"], default="realistic")
     args = parser.parse_args()
     if args.size < 0:
         parser.error("size must not be negative")
     if args.outfile == "-":
-        generate(args.size, args.seed, sys.stdout.buffer)
+        generate(args.size, args.seed, sys.stdout.buffer, args.kind)
     else:
         with open(args.outfile, "wb") as f:
-            generate(args.size, args.seed, f)
+            generate(args.size, args.seed, f, args.kind)
 
 
 if __name__ == "__main__":

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "conversion/convert_source.h"
 #include "conversion/line_rules.h"
 #include "host/posix/posix_file_system.h"
 #include "memory_file_system.h"
@@ -93,16 +94,14 @@ void convertLineBench(benchmark::State& state) {
 }
 BENCHMARK(convertLineBench)->Name("convertLine")->Unit(benchmark::kMillisecond);
 
-// The loop of the run: readLine into one line, convertLine and atEndOfData.
+// The loop of the run: plain lines copied block to block, the others read
+// and converted one by one.
 void convertSource(FileTable& files) {
     files.openForReading(1, sourceName);
     files.openForWriting(2, outputName);
     TextLine line;
     TextLine rewritten;
-    do {
-        files.readLine(1, line);
-        tolmar::conversion::convertLine(files, 2, line, rewritten);
-    } while (!files.atEndOfData(1));
+    tolmar::conversion::convertSource(files, 1, 2, line, rewritten);
     files.closeAll();
 }
 
@@ -115,7 +114,23 @@ void conversionLoopBench(benchmark::State& state) {
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * sourceBytes().size()));
 }
-BENCHMARK(conversionLoopBench)->Name("readLine+convertLine")->Unit(benchmark::kMillisecond);
+BENCHMARK(conversionLoopBench)->Name("the run's loop")->Unit(benchmark::kMillisecond);
+
+// The plain loop it is checked against: readLine, convertLine, atEndOfData
+// for every line.
+void lineByLineBench(benchmark::State& state) {
+    MemoryFileSystem fileSystem;
+    fileSystem.addFile(sourceName, sourceBytes());
+    FileTable files(fileSystem);
+    for (auto _ : state) {
+        files.openForReading(1, sourceName);
+        files.openForWriting(2, outputName);
+        tolmar::conversion::convertSourceLineByLine(files, 1, 2);
+        files.closeAll();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * sourceBytes().size()));
+}
+BENCHMARK(lineByLineBench)->Name("line by line")->Unit(benchmark::kMillisecond);
 
 // A temporary folder holding the source, made the working directory for as
 // long as it lives, as tolmar runs in the folder of the source.
@@ -150,7 +165,7 @@ void posixConversionLoopBench(benchmark::State& state) {
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * sourceBytes().size()));
 }
-BENCHMARK(posixConversionLoopBench)->Name("posix/readLine+convertLine")->Unit(benchmark::kMillisecond);
+BENCHMARK(posixConversionLoopBench)->Name("posix/the run's loop")->Unit(benchmark::kMillisecond);
 
 // The floor: the source copied in 512-byte blocks through the same host layer.
 void posixBlockCopyBench(benchmark::State& state) {

@@ -82,18 +82,21 @@ Expected modelOf(const TextLine& line) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    // The first byte, when odd, repeats the rest to past 32,767 bytes, so
-    // that the length limit is in reach of short inputs.
+    // The first byte, when its low five bits are all set, fills the rest up
+    // to 32,767 bytes less its high three bits with plain bytes put in at
+    // its middle, so that the length limit is in reach of short inputs. One
+    // input in 32: a line that long costs as much as a few hundred short
+    // ones, most of it in the model's plain keyword search.
     if (size == 0) return 0;
     TextLine line(reinterpret_cast<const char*>(data + 1), size - 1);
-    if ((data[0] & 1) != 0 && !line.empty()) {
-        const TextLine piece = line;
-        while (line.size() <= tolmar::maxLineLength) line += piece;
-        line.resize(tolmar::maxLineLength - (data[0] >> 1));
-    }
+    if ((data[0] & 0x1F) == 0x1F && line.size() < tolmar::maxLineLength - 7)
+        line.insert(line.size() / 2, tolmar::maxLineLength - (data[0] >> 5) - line.size(), 'x');
 
-    tolmar::testing::FakeFileSystem disk("/work");
-    tolmar::textfile::FileTable files(disk);
+    // One disk and file table for all inputs: nothing to set up for each.
+    static tolmar::testing::FakeFileSystem disk("/work");
+    static tolmar::textfile::FileTable files(disk);
+    disk.forgetRuns();
+    disk.remove("/work/OUTPUT.SCA");
     files.openForWriting(2, "OUTPUT.SCA");
     int error = 0;
     try {

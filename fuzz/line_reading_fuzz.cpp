@@ -4,13 +4,16 @@
 //   - NUL belongs to no line;
 //   - CR ends a line, and one LF directly behind it goes with it;
 //   - LF is part of the line, and so is a CR directly after a LF or a run
-//     of LFs (NUL bytes between them are dropped and do not count);
+//     of LFs (a NUL between them is dropped, and the CR behind it is then
+//     no longer directly after the LF: it ends the line);
 //   - the data ends at the first 0x1A or the end of the file;
 //   - a line of 32,767 stored bytes or more raises 5, no data at all 62.
 //
-// The first input byte says how the rest makes the source: even, the rest as
-// it is; odd, the rest repeated to past 40,000 bytes, so that the longest
-// lines are in reach of short inputs.
+// The first input byte says how the rest makes the source: with its low four
+// bits all set, the rest with a run of 32,752 to 32,767 plain bytes (as its
+// high four bits say) put in at its middle, so that the longest lines are
+// in reach of short inputs (one input in sixteen: such a source costs as
+// much as a hundred short ones); else the rest as it is.
 
 #include <cstddef>
 #include <cstdint>
@@ -48,8 +51,24 @@ Expected modelOf(const std::string& file) {
         bool afterLf = false;
         bool ended = false;
         while (i < data.size() && !ended) {
+            // A run of bytes that no rule singles out goes in whole.
+            std::size_t run = i;
+            while (run < data.size() && data[run] != '\0' && data[run] != '\r' && data[run] != '\n') ++run;
+            if (run != i) {
+                line.append(data, i, run - i);
+                i = run;
+                afterLf = false;
+                if (line.size() > longestLine) {
+                    expected.error = 5;
+                    return expected;
+                }
+                continue;
+            }
             const char byte = data[i++];
-            if (byte == '\0') continue;
+            if (byte == '\0') {
+                afterLf = false;
+                continue;
+            }
             if (byte == '\r' && !afterLf) {
                 if (i < data.size() && data[i] == '\n') ++i;
                 ended = true;
@@ -71,15 +90,14 @@ Expected modelOf(const std::string& file) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
-    const std::string rest(reinterpret_cast<const char*>(data + 1), size - 1);
-    std::string file = rest;
-    if ((data[0] & 1) != 0 && !rest.empty()) {
-        while (file.size() <= 40000) file += rest;
-    }
+    std::string file(reinterpret_cast<const char*>(data + 1), size - 1);
+    if ((data[0] & 0x0F) == 0x0F) file.insert(file.size() / 2, std::string(32752 + (data[0] >> 4), 'x'));
 
-    tolmar::testing::FakeFileSystem disk("/work");
+    // One disk and file table for all inputs: nothing to set up for each.
+    static tolmar::testing::FakeFileSystem disk("/work");
+    static tolmar::textfile::FileTable files(disk);
+    disk.forgetRuns();
     disk.addFile("/work/SOURCE.SCM", file);
-    tolmar::textfile::FileTable files(disk);
     files.openForReading(1, "source.scm");
 
     // As the run reads: the first line without a test, then a test after each.

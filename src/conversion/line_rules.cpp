@@ -12,7 +12,7 @@ namespace tolmar::conversion {
 
 namespace {
 
-constexpr KeywordPair keywords("LAYERCALL", "REFPOINT");
+constexpr const KeywordPair& keywords = ruleKeywords;
 constexpr std::string_view bracket = ")";
 constexpr std::string_view layerCallTail = " NewNr )";
 constexpr std::string_view layerMarkerLine = ";NeueLayNr ";

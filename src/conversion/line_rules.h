@@ -3,12 +3,16 @@
 // The two rewriting rules and the text operations they use.
 
 #include "common/text_line.h"
+#include "conversion/text_operations.h"
 
 namespace tolmar::textfile {
 class FileTable;
 }
 
 namespace tolmar::conversion {
+
+// The two keywords the rules look for.
+inline constexpr KeywordPair ruleKeywords("LAYERCALL", "REFPOINT");
 
 // Applies the LayerCall rule, then the RefPoint rule, to one source line and
 // writes the result (after the marker line where the LayerCall rule applied)

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "console/console.h"
-#include "conversion/line_rules.h"
+#include "conversion/convert_source.h"
 #include "textfile/file_table.h"
 
 namespace tolmar::conversion {
@@ -64,10 +64,7 @@ void runConversion(console::Console& console, textfile::FileTable& files) {
     // storage grows to the longest line of the source, never once per line.
     TextLine line;
     TextLine rewritten;
-    do {
-        files.readLine(sourceFile, line);
-        convertLine(files, outputFile, line, rewritten);
-    } while (!files.atEndOfData(sourceFile));
+    convertSource(files, sourceFile, outputFile, line, rewritten);
 
     files.closeAll();
 

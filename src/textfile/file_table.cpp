@@ -213,6 +213,18 @@ bool FileTable::atEndOfData(int fileNumber) {
     return entryFor(fileNumber, Site::atEndOfData).file.atEndOfData();
 }
 
+bool FileTable::copyPlainLines(int from, int to, RulePlaceFinder findRulePlace) {
+    if (!isOpen(from) || !isOpen(to) || from == to) return false;
+    OpenFile& output = entries_[to]->file;
+    try {
+        return entries_[from]->file.copyPlainLines(output, findRulePlace);
+    } catch (const RunError&) {
+        // A full medium: the output leaves the table, as in writeLine.
+        if (output.lost()) entries_[to].reset();
+        throw;
+    }
+}
+
 void FileTable::writeLine(int fileNumber, const TextLine& line) {
     OpenFile& file = entryFor(fileNumber, Site::writeLine).file;
     try {

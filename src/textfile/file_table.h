@@ -42,6 +42,11 @@ public:
     void readLine(int fileNumber, TextLine& line);
     bool atEndOfData(int fileNumber);
     void writeLine(int fileNumber, const TextLine& line);
+    // Copies plain lines from file `from` to file `to` until a line needs the
+    // rules (see OpenFile::copyPlainLines); the result is the same as
+    // reading and writing them one by one. True when the block read was used
+    // up, so that atEndOfData reads the next one.
+    bool copyPlainLines(int from, int to, RulePlaceFinder findRulePlace);
     // Closes every open file, writing out what is buffered. Raises the first
     // failure met; the entries not yet taken stay open for a later call.
     void closeAll();

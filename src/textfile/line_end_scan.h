@@ -2,7 +2,8 @@
 
 // The scan for the bytes that interrupt a run of plain line bytes: NUL (left
 // out), LF, CR (a line end) and 0x1A (the end of the data). Reading a line
-// copies everything before the first of them at once.
+// copies everything before the first of them at once; copying plain lines
+// marks them in a whole block at once.
 
 #include <array>
 #include <bit>
@@ -44,6 +45,15 @@ constexpr std::uint64_t zeroBytes(std::uint64_t word) { return (word - everyByte
 // Sixteen bytes as one value, compared byte by byte in one step.
 typedef std::uint8_t Bytes16 __attribute__((vector_size(16)));
 #endif
+#if defined(__SSE2__)
+// The same as chars, for the compiler's SSE2 builtin that gathers the top
+// bit of each byte of a comparison into one bit each (no header needed).
+typedef char Chars16 __attribute__((vector_size(16)));
+
+inline std::uint64_t bitsOf(Chars16 found) {
+    return static_cast<std::uint64_t>(static_cast<std::uint32_t>(__builtin_ia32_pmovmskb128(found)) & 0xFFFFu);
+}
+#endif
 
 }  // namespace scan_detail
 
@@ -77,6 +87,114 @@ typedef std::uint8_t Bytes16 __attribute__((vector_size(16)));
         }
     }
     return findSpecialPlain(at, end);
+}
+
+// The line ends and the other special bytes of one block, one bit per
+// byte (bit i % 64 of word i / 64 for byte i). Made once per block, so that
+// runs of plain lines are found by counting bits, not by reading bytes again.
+struct BlockLines {
+    static constexpr std::size_t capacity = 512;
+    static constexpr std::size_t wordCount = capacity / 64;
+    // The LF of each CR LF inside the block: the last byte of a line.
+    std::array<std::uint64_t, wordCount> lineEnds{};
+    // Every other special byte: NUL, a LF or CR not in a CR LF (a CR at
+    // the block's end among them), 0x1A.
+    std::array<std::uint64_t, wordCount> stops{};
+
+    // The first stop in [at, end), or end.
+    std::size_t firstStop(std::size_t at, std::size_t end) const {
+        std::size_t word = at / 64;
+        if (at >= end || word >= wordCount) return end;
+        std::uint64_t bits = stops[word] & (~std::uint64_t{0} << (at % 64));
+        while (bits == 0) {
+            if (++word == wordCount || word * 64 >= end) return end;
+            bits = stops[word];
+        }
+        const std::size_t found = word * 64 + static_cast<std::size_t>(std::countr_zero(bits));
+        return found < end ? found : end;
+    }
+
+    // Just behind the last line end in [from, limit), or from if there is none.
+    std::size_t behindLastLineEnd(std::size_t from, std::size_t limit) const {
+        if (limit > capacity) limit = capacity;
+        if (limit <= from) return from;
+        std::size_t word = (limit - 1) / 64;
+        const std::size_t top = (limit - 1) % 64;  // the highest bit of that word to look at
+        std::uint64_t bits = lineEnds[word] & (top == 63 ? ~std::uint64_t{0} : (std::uint64_t{1} << (top + 1)) - 1);
+        for (;;) {
+            if (bits != 0) {
+                const std::size_t found = word * 64 + 63 - static_cast<std::size_t>(std::countl_zero(bits));
+                return found >= from ? found + 1 : from;
+            }
+            if (word == 0 || word * 64 <= from) return from;
+            bits = lineEnds[--word];
+        }
+    }
+};
+
+// The bits of block[0, size) one byte at a time: the reference the fast
+// marking is checked against.
+inline void markLinesPlain(const std::uint8_t* block, std::size_t size, BlockLines& lines) {
+    lines.lineEnds.fill(0);
+    lines.stops.fill(0);
+    if (size > BlockLines::capacity) size = BlockLines::capacity;
+    for (std::size_t i = 0; i < size; ++i) {
+        if (block[i] == cr && i + 1 < size && block[i + 1] == lf) {
+            ++i;
+            lines.lineEnds[i / 64] |= std::uint64_t{1} << (i % 64);
+        } else if (specialBytes[block[i]]) {
+            lines.stops[i / 64] |= std::uint64_t{1} << (i % 64);
+        }
+    }
+}
+
+// The same bits, sixteen bytes at a time where the compiler offers SSE2
+// (x86-64, MinGW included) through its vector extension, else one byte at
+// a time.
+inline void markLines(const std::uint8_t* block, std::size_t size, BlockLines& lines) {
+#if defined(__SSE2__)
+    if (size > BlockLines::capacity) size = BlockLines::capacity;
+    std::array<std::uint64_t, BlockLines::wordCount> crs{};
+    std::array<std::uint64_t, BlockLines::wordCount> lfs{};
+    std::array<std::uint64_t, BlockLines::wordCount> others{};
+    using scan_detail::Chars16;
+    // Whole words of 64 bytes, four times sixteen.
+    std::size_t i = 0;
+    for (; i + 64 <= size; i += 64) {
+        std::uint64_t crBits = 0, lfBits = 0, otherBits = 0;
+        for (unsigned part = 0; part < 4; ++part) {
+            Chars16 bytes;
+            std::memcpy(&bytes, block + i + 16 * part, sizeof bytes);
+            const unsigned shift = 16 * part;
+            crBits |= scan_detail::bitsOf(bytes == static_cast<char>(cr)) << shift;
+            lfBits |= scan_detail::bitsOf(bytes == static_cast<char>(lf)) << shift;
+            otherBits |= scan_detail::bitsOf((bytes == static_cast<char>(nul)) | (bytes == static_cast<char>(ctrlZ)))
+                         << shift;
+        }
+        crs[i / 64] = crBits;
+        lfs[i / 64] = lfBits;
+        others[i / 64] = otherBits;
+    }
+    // The rest (the last block of a file), byte by byte.
+    for (; i < size; ++i) {
+        const std::uint64_t bit = std::uint64_t{1} << (i % 64);
+        if (block[i] == cr) crs[i / 64] |= bit;
+        else if (block[i] == lf) lfs[i / 64] |= bit;
+        else if (block[i] == nul || block[i] == ctrlZ) others[i / 64] |= bit;
+    }
+    // A CR LF: the CR's bit with the LF's one place above it, also across
+    // two words.
+    for (std::size_t word = 0; word < BlockLines::wordCount; ++word) {
+        const std::uint64_t lfAbove = lfs[word] >> 1 | (word + 1 < BlockLines::wordCount ? lfs[word + 1] << 63 : 0);
+        const std::uint64_t crBelow = crs[word] << 1 | (word > 0 ? crs[word - 1] >> 63 : 0);
+        const std::uint64_t pairCrs = crs[word] & lfAbove;
+        const std::uint64_t pairLfs = lfs[word] & crBelow;
+        lines.lineEnds[word] = pairLfs;
+        lines.stops[word] = (crs[word] & ~pairCrs) | (lfs[word] & ~pairLfs) | others[word];
+    }
+#else
+    markLinesPlain(block, size, lines);
+#endif
 }
 
 }  // namespace tolmar::textfile

@@ -69,6 +69,8 @@ bool OpenFile::refill(Site site) {
     }
     position_ = 0;
     count_ = got;
+    marked_ = false;
+    rulePlace_ = bufferSize + 1;
     if (got == 0) dataRemaining_ = false;
     return got != 0;
 }
@@ -131,7 +133,7 @@ void OpenFile::readLineGenerally(TextLine& line) {
         }
     };
 
-    bool afterLf = false;  // a CR directly behind LF is data; NUL bytes do not count
+    bool afterLf = false;  // a CR directly behind a LF or a run of LFs is data
     for (;;) {
         if (position_ == count_ && !refill(site)) return;
         const std::uint8_t* begin = buffer_.data() + position_;
@@ -145,7 +147,10 @@ void OpenFile::readLineGenerally(TextLine& line) {
         }
         switch (*special) {
             case nul:
+                // Dropped, but it stands between a LF and a CR behind it:
+                // that CR is no longer directly behind the LF.
                 ++position_;
+                afterLf = false;
                 break;
             case ctrlZ:
                 if (endsAtCtrlZ()) {
@@ -255,6 +260,37 @@ void OpenFile::writeLine(const TextLine& line) {
     // A full medium raises from put, after giving the handle back.
     put(bytes, size);
     put(lineEnd, sizeof lineEnd);
+}
+
+bool OpenFile::copiesBlocks() const {
+    return kind_ == FileKind::disk && holdsHandle();
+}
+
+bool OpenFile::copyPlainLines(OpenFile& to, RulePlaceFinder findRulePlace) {
+    if (mode_ != FileMode::reading || to.mode_ != FileMode::writing || !copiesBlocks() || !to.copiesBlocks() ||
+        !dataRemaining_ || position_ == count_)
+        return false;
+    if (!marked_) {
+        markLines(buffer_.data(), count_, lines_);
+        marked_ = true;
+    }
+    // The place found before still holds while it lies ahead: it was the
+    // first at or after a position before this one.
+    if (rulePlace_ > count_ || rulePlace_ < position_ || ruleFinder_ != findRulePlace) {
+        const std::uint8_t* block = buffer_.data();
+        rulePlace_ = static_cast<std::size_t>(findRulePlace(block + position_, block + count_) - block);
+        ruleFinder_ = findRulePlace;
+    }
+    // The lines that end with CR LF before the first other special byte and
+    // before the rule place are plain; a line cut by the block's end is not.
+    const std::size_t limit = lines_.firstStop(position_, std::min(rulePlace_, count_));
+    const std::size_t at = lines_.behindLastLineEnd(position_, limit);
+    if (at != position_) {
+        const std::size_t from = position_;
+        position_ = at;  // read, as readLine would have read these lines before writing them
+        to.put(buffer_.data() + from, at - from);
+    }
+    return at == count_;
 }
 
 void OpenFile::discard() {

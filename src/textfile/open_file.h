@@ -13,10 +13,17 @@
 #include "host/file_system.h"
 #include "host/keyboard_interface.h"
 #include "textfile/file_errors.h"
+#include "textfile/line_end_scan.h"
 
 namespace tolmar::textfile {
 
 enum class FileMode { reading, writing };
+
+// Which lines the conversion must see, as the conversion describes it to the
+// file layer: given the bytes of whole lines, the first byte of the first
+// place that makes its line need the rules, or end. A place never spans a
+// line end; a place that is not one after all only costs time.
+using RulePlaceFinder = const std::uint8_t* (*)(const std::uint8_t* begin, const std::uint8_t* end);
 
 // disk: 512-byte blocks, 0x1A ends the data, a LF behind a CR is looked for.
 // hostDevice: one byte at a time, 0x1A is data on reading and left out on writing.
@@ -45,6 +52,13 @@ public:
     void readLine(TextLine& line);
     bool atEndOfData();
     void writeLine(const TextLine& line);
+    // Copies into to, as readLine and to.writeLine would one line after the
+    // other, the lines that follow in the block read, as long as each ends
+    // with CR LF inside the block, holds no NUL, LF or 0x1A and no place
+    // that findRulePlace finds. True when that used the block up, so that
+    // the next line is in the next block; false when the next line is one
+    // to read the general way, or when either file is no disk file.
+    bool copyPlainLines(OpenFile& to, RulePlaceFinder findRulePlace);
     // Writes out what is buffered and gives the handle back. The handle is
     // given back also when this raises.
     void close();
@@ -61,6 +75,7 @@ private:
     static void reserveLine(TextLine& line, std::size_t size);
     bool refill(Site site);
     bool peekByte(std::uint8_t& byte, Site site);
+    bool copiesBlocks() const;
     void put(const std::uint8_t* data, std::size_t size);
     void writeOut(Site site);
     [[noreturn]] void failFull(FileOperation operation, Site site);
@@ -76,7 +91,14 @@ private:
     std::size_t position_ = 0;
     bool dataRemaining_ = true;
     bool cutPending_ = false;
-    std::array<std::uint8_t, bufferSize> buffer_;
+    std::array<std::uint8_t, bufferSize> buffer_{};
+    // What copyPlainLines found in the block read, kept until the next
+    // refill: its special bytes, and the first rule place at or after
+    // ruleScanFrom_ (bufferSize + 1 while unknown).
+    bool marked_ = false;
+    BlockLines lines_;
+    RulePlaceFinder ruleFinder_ = nullptr;
+    std::size_t rulePlace_ = bufferSize + 1;
 };
 
 }  // namespace tolmar::textfile

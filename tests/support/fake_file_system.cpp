@@ -64,6 +64,14 @@ void FakeFileSystem::addLink(const std::string& existing, const std::string& pat
     nodes_[path] = nodes_.at(existing);
 }
 
+void FakeFileSystem::forgetRuns() {
+    injections_.clear();
+    space_.reset();
+    readSizes_.clear();
+    writeSizes_.clear();
+    calls_.clear();
+}
+
 bool FakeFileSystem::exists(const std::string& path) const {
     return nodes_.count(path) != 0;
 }

@@ -42,6 +42,12 @@ public:
     // Serial port number (1 for COM1): a character device giving input.
     void addSerialPort(int number, const std::string& input);
 
+    void remove(const std::string& path) { nodes_.erase(path); }
+    // Forgets the calls made so far, the faults still waiting and the limit
+    // of space, so that one file system serves run after run (the fuzz
+    // targets keep one for all their inputs).
+    void forgetRuns();
+
     bool exists(const std::string& path) const;
     std::string content(const std::string& path) const;
     std::vector<std::string> paths() const;

@@ -51,6 +51,10 @@ TEST(ReadLine, LineForms) {
         {"AB\n\n\rCD\r\rEF", {"AB\n\n\rCD", "", "EF"}},
         {std::string("A\0B\r\n", 5), {"AB"}},
         {std::string("\0\0\r\nX", 5), {"", "X"}},
+        // A NUL between a LF and a CR: the CR is no longer directly behind
+        // the LF, so it ends the line.
+        {std::string("AB\n\0\rCD\r\n", 9), {"AB\n", "CD"}},
+        {std::string("AB\n\0\n\rCD\r\n", 10), {"AB\n\n\rCD"}},
         {"\r\n", {""}},
         {"AB\r\x1A" "CD", {"AB"}},
         {"\x80\xFF\x1B\r\n", {"\x80\xFF\x1B"}},

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <random>
 #include <vector>
 
 namespace tolmar::textfile {
@@ -42,6 +43,60 @@ TEST(LineEndScan, AgreesWithTheByteByByteScan) {
                             << begin << ", " << end << ")";
                     }
                 }
+            }
+        }
+    }
+}
+
+// Blocks of every size up to 512 with the special bytes, CR LF pairs among
+// them (also across each 64-byte word), at random places: the marking in
+// sixteen-byte steps gives the bits of the byte-by-byte one.
+TEST(BlockLines, MarkingAgreesWithTheByteByByteMarking) {
+    std::mt19937 random(7);
+    const std::uint8_t bytes[] = {nul, lf, cr, ctrlZ, 'x', 0x8D, 0x9A, 0x2A};
+    std::vector<std::uint8_t> block(BlockLines::capacity);
+    for (int round = 0; round < 4000; ++round) {
+        const std::size_t size = round < 513 ? static_cast<std::size_t>(round) : random() % 513;
+        const unsigned density = 1 + random() % 8;  // one byte in this many is special
+        for (std::size_t i = 0; i < block.size(); ++i)
+            block[i] = random() % density == 0 ? bytes[random() % 4] : bytes[4 + random() % 4];
+        // A CR LF across the end of each word, and one at the end of the block.
+        if (round % 2 == 0)
+            for (std::size_t word = 1; word < BlockLines::wordCount; ++word) block[64 * word - 1] = cr, block[64 * word] = lf;
+        if (size >= 2 && round % 3 == 0) block[size - 2] = cr, block[size - 1] = lf;
+        if (size >= 1 && round % 5 == 0) block[size - 1] = cr;
+        BlockLines fast;
+        BlockLines plain;
+        fast.stops.fill(~std::uint64_t{0});  // what a block before left
+        markLines(block.data(), size, fast);
+        markLinesPlain(block.data(), size, plain);
+        ASSERT_EQ(fast.lineEnds, plain.lineEnds) << "round " << round << ", size " << size;
+        ASSERT_EQ(fast.stops, plain.stops) << "round " << round << ", size " << size;
+    }
+}
+
+// The two look-ups over the bits against a walk over every place.
+TEST(BlockLines, LookUpsAgreeWithAWalkOverTheBits) {
+    std::mt19937 random(11);
+    for (int round = 0; round < 300; ++round) {
+        BlockLines lines;
+        for (std::size_t word = 0; word < BlockLines::wordCount; ++word) {
+            const unsigned sparse = random() % 4;
+            lines.lineEnds[word] = (std::uint64_t{random()} << 32 | random()) & (sparse ? random() & random() : ~0u);
+            lines.stops[word] = (std::uint64_t{random()} << 32 | random()) & random() & random() & random();
+        }
+        auto bit = [](const std::array<std::uint64_t, BlockLines::wordCount>& words, std::size_t i) {
+            return (words[i / 64] >> (i % 64) & 1) != 0;
+        };
+        for (std::size_t from = 0; from <= BlockLines::capacity; from += 1 + random() % 9) {
+            for (std::size_t end = from; end <= BlockLines::capacity; end += 1 + random() % 13) {
+                std::size_t stop = from;
+                while (stop < end && !bit(lines.stops, stop)) ++stop;
+                ASSERT_EQ(lines.firstStop(from, end), stop) << from << " " << end;
+                std::size_t behind = from;
+                for (std::size_t i = from; i < end; ++i)
+                    if (bit(lines.lineEnds, i)) behind = i + 1;
+                ASSERT_EQ(lines.behindLastLineEnd(from, end), behind) << from << " " << end;
             }
         }
     }

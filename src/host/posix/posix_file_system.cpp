@@ -236,8 +236,15 @@ std::size_t PosixFileSystem::write(FileHandle handle, const std::uint8_t* data, 
 }
 
 void PosixFileSystem::truncate(FileHandle handle) {
-    if (::ftruncate(descriptorOf(handle), 0) != 0) raiseErrno(errno);
-    if (::lseek(descriptorOf(handle), 0, SEEK_SET) < 0) raiseErrno(errno);
+    const int descriptor = descriptorOf(handle);
+    // A file that is empty already (the output just created) has nothing to
+    // cut. ext4 takes a cut to length 0 as a file being replaced and starts
+    // writing all of it back when it is closed, which the run would wait for.
+    struct stat status {};
+    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size != 0) {
+        if (::ftruncate(descriptor, 0) != 0) raiseErrno(errno);
+    }
+    if (::lseek(descriptor, 0, SEEK_SET) < 0) raiseErrno(errno);
 }
 
 void PosixFileSystem::close(FileHandle handle) {

@@ -1,0 +1,33 @@
+#pragma once
+
+// The loop of the run: the whole source converted into the output.
+
+#include <cstdint>
+
+#include "common/text_line.h"
+
+namespace tolmar::textfile {
+class FileTable;
+}
+
+namespace tolmar::conversion {
+
+// For the file layer: the first byte of the first place in [begin, end)
+// where LAYERCALL or REFPOINT stands in the upper-case form, or end. Only a
+// line holding one of them can be changed by the rules.
+const std::uint8_t* findRulePlace(const std::uint8_t* begin, const std::uint8_t* end);
+
+// Reads the source, open as sourceFile, to its end and writes each line
+// converted to outputFile: the first line without a test before it, then
+// line after line while atEndOfData says there is more. Runs of lines that
+// hold no keyword are copied block to block by the file layer; every other
+// line is read and converted on its own. line and rewritten are the run's
+// storage, kept from one line to the next.
+void convertSource(textfile::FileTable& files, int sourceFile, int outputFile, TextLine& line,
+                   TextLine& rewritten);
+
+// The same, one line at a time through readLine, convertLine and
+// atEndOfData: the plain loop that convertSource is checked against.
+void convertSourceLineByLine(textfile::FileTable& files, int sourceFile, int outputFile);
+
+}  // namespace tolmar::conversion

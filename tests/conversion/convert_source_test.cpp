@@ -1,0 +1,149 @@
+// The run's loop, which copies plain lines block to block, against the plain
+// loop that reads and converts one line at a time: for sources that put each
+// byte that matters at every place of the first blocks, and across their
+// ends, both must write the same bytes, raise the same error and make the
+// same host calls.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "conversion/convert_source.h"
+#include "conversion/text_operations.h"
+#include "support/both_loops.h"
+
+namespace tolmar::testing {
+namespace {
+
+using Operation = FakeFileSystem::Operation;
+
+// Lines without a keyword (so that the copying does the most), a little
+// over two blocks; each byte of them is a place to put something.
+std::string plainSource() {
+    std::string source;
+    for (int i = 0; source.size() < 1100; ++i) {
+        const std::string n = std::to_string(i);
+        source += "Area( 5 N47:35:0" + n + " E010:40:00 22 )\r\n";
+        source += "  Points( 0 -400 " + n + " 400 )\r\n";
+        source += (i % 3 == 0 ? "\r\n" : "; Geb\x84ude am See\r\n");
+        source += "  Poly( m 0 1 2 3 )\r\n";
+    }
+    return source;
+}
+
+void expectSameBothWays(const std::string& source, const std::string& what) {
+    const LoopResult blocks = convertOnFakeDisk(Loop::blocks, source);
+    const LoopResult lines = convertOnFakeDisk(Loop::lineByLine, source);
+    ASSERT_EQ(blocks.error, lines.error) << what;
+    ASSERT_EQ(blocks.output, lines.output) << what;
+    ASSERT_EQ(blocks.calls, lines.calls) << what;
+    ASSERT_EQ(blocks.readSizes, lines.readSizes) << what;
+    ASSERT_EQ(blocks.writeSizes, lines.writeSizes) << what;
+}
+
+TEST(ConvertSource, EveryByteThatMattersAtEveryPlace) {
+    const std::string base = plainSource();
+    // Bytes that end, break or end the data, and texts that make a line one
+    // the rules look at (in the spellings that count, the code page 437
+    // letters among them), or only nearly.
+    const std::vector<std::string> inserts = {
+        "\r", "\n", std::string(1, '\0'), "\x1A", "\r\n", "\n\r", std::string("\n\0\r", 3),
+        "LayerCall( :L 8 )", "layercall", "L\xA6yerCall", "LA\x98" "ERCALL", "RefPoint( 7 x 0.5 )", "refp\xA7int",
+        "REFPOINT E= 1", "La", "Re", "LAYERCAL", "EFPOINT",
+    };
+    for (std::size_t place = 0; place <= base.size(); ++place) {
+        for (const std::string& insert : inserts) {
+            std::string source = base;
+            source.insert(place, insert);
+            expectSameBothWays(source, "inserted at " + std::to_string(place) + ": " + insert);
+        }
+        // The byte replaced, so that line lengths stay and block ends fall
+        // where they fell.
+        for (const char byte : {'\r', '\n', '\0', '\x1A', 'L', 'r'}) {
+            std::string source = base;
+            if (place < source.size()) source[place] = byte;
+            expectSameBothWays(source, "byte " + std::to_string(int(byte)) + " at " + std::to_string(place));
+        }
+    }
+}
+
+std::size_t foundRulePlace(const std::string& text) {
+    const auto* begin = reinterpret_cast<const std::uint8_t*>(text.data());
+    return static_cast<std::size_t>(conversion::findRulePlace(begin, begin + text.size()) - begin);
+}
+
+std::size_t plainRulePlace(const std::string& text) {
+    return conversion::firstKeywordPlacePlain(text, "LAYERCALL", "REFPOINT");
+}
+
+// The place of a keyword, in each spelling that counts, at every offset of
+// a text full of near misses (the first two letters, the keyword cut short),
+// and each text cut at every length: the sixteen-byte search finds what
+// trying every place finds.
+TEST(FindRulePlace, AgreesWithTryingEveryPlace) {
+    const std::string misses = "La Re la rE LAYERCAL REFPOIN L\xA6 r\x9A xLAYERCAL)\r\nREFPOINx l\xA6yerca ";
+    for (const std::string keyword : {"LAYERCALL", "layercall", "L\xA6yerC\xA6ll", "LA\x98" "ERCALL", "REFPOINT",
+                                      "refpoint", "RefP\xA7int"}) {
+        for (std::size_t place = 0; place <= misses.size(); ++place) {
+            std::string text = misses;
+            text.insert(place, keyword);
+            for (std::size_t length = 0; length <= text.size(); ++length) {
+                const std::string cut = text.substr(0, length);
+                ASSERT_EQ(foundRulePlace(cut), plainRulePlace(cut)) << keyword << " at " << place << ", " << length;
+            }
+        }
+    }
+    EXPECT_EQ(foundRulePlace(misses), misses.size());
+    // Random bytes drawn from the letters of both keywords in every form.
+    std::mt19937 random(3);
+    const std::string letters = "LAYERCFPONITlayercfpoint\xA6\xA7\x98\r\n ";
+    for (int round = 0; round < 20000; ++round) {
+        std::string text(random() % 80, ' ');
+        for (char& byte : text) byte = letters[random() % letters.size()];
+        ASSERT_EQ(foundRulePlace(text), plainRulePlace(text)) << text;
+    }
+}
+
+// Every line a keyword line, lines of every length around the block size,
+// and the empty source.
+TEST(ConvertSource, KeywordLinesLongLinesAndNoLines) {
+    std::string keywords;
+    for (int i = 0; keywords.size() < 2000; ++i)
+        keywords += i % 2 == 0 ? "  LayerCall( :L" + std::to_string(i) + " 8 )\r\n" : "RefPoint( 7 :R 0.5 )\r\n";
+    expectSameBothWays(keywords, "keyword lines");
+    for (std::size_t length = 500; length <= 1100; ++length)
+        expectSameBothWays("ab\r\n" + std::string(length, 'x') + "\r\ncd\r\n", "line of " + std::to_string(length));
+    expectSameBothWays(std::string(40000, 'y') + "\r\n", "a line over the limit");
+    expectSameBothWays("", "empty");
+    expectSameBothWays("\x1A" "ab\r\n", "0x1A first");
+}
+
+// A full medium and the host's failures at every write-out and read: both
+// loops stop at the same place with the same bytes kept.
+TEST(ConvertSource, FaultsAtEveryPlace) {
+    std::string source = plainSource();
+    source.insert(300, "LayerCall( :L 8 )\r\n");
+    source += source;
+    const std::size_t written = convertOnFakeDisk(Loop::lineByLine, source).output.size();
+    for (std::size_t space = 0; space <= written; space += 7) {
+        const LoopResult blocks = convertOnFakeDisk(Loop::blocks, source, space);
+        const LoopResult lines = convertOnFakeDisk(Loop::lineByLine, source, space);
+        ASSERT_EQ(blocks, lines) << "space " << space;
+        ASSERT_EQ(blocks.error, space < written ? 61 : 0) << "space " << space;
+    }
+    for (const Operation operation : {Operation::read, Operation::write, Operation::truncate}) {
+        for (int skip = 0; skip < 10; ++skip) {
+            const LoopFault fault{operation, host::FileFault::writeFault, skip};
+            const LoopResult blocks = convertOnFakeDisk(Loop::blocks, source, std::nullopt, fault);
+            const LoopResult lines = convertOnFakeDisk(Loop::lineByLine, source, std::nullopt, fault);
+            ASSERT_EQ(blocks, lines) << "operation " << int(operation) << " skip " << skip;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace tolmar::testing
