@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Debian package build-package/tolmar_<version>_<arch>.deb with
 # CPack and checks it with lintian; where the Windows build is there
-# (scripts/build-windows.sh), also build-package/tolmar-<version>-windows.zip.
+# (scripts/build-windows.sh), also build-package/tolmar-<version>-windows.zip
+# with tolmar.exe and the readme for Windows users.
 # Installs the Debian packages it needs when they are missing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -38,7 +39,13 @@ if [ -f scripts/build-windows.sh ]; then
   zip_dir=build-package/tolmar-$version-windows
   mkdir -p "$zip_dir"
   cp build-windows/tolmar.exe "$zip_dir/"
-  cp README.md "$zip_dir/README.md"
+  # The readme for Windows users is ASCII with CR LF, so that any editor
+  # there shows it as it stands.
+  readme=packaging/README-windows.txt
+  if LC_ALL=C grep -q $'[^\r]$\|^$\|[^\x01-\x7f]' "$readme"; then
+    echo "$readme must be ASCII with CR LF line ends"; exit 1
+  fi
+  cp "$readme" "$zip_dir/README.txt"
   (cd build-package && cmake -E tar cf "tolmar-$version-windows.zip" --format=zip "tolmar-$version-windows")
   echo "build-package/tolmar-$version-windows.zip:"
   (cd build-package && cmake -E tar tf "tolmar-$version-windows.zip")
