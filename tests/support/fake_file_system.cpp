@@ -108,6 +108,18 @@ std::shared_ptr<FakeFileSystem::Node> FakeFileSystem::nodeAt(const std::string& 
     return it == nodes_.end() ? nullptr : it->second;
 }
 
+// The names in a directory, in byte order: the paths just below it are the
+// keys that start with it and a slash and hold no further slash.
+std::vector<std::string> FakeFileSystem::entriesOf(const std::string& directory) const {
+    const std::string prefix = directory == "/" ? "/" : directory + "/";
+    std::vector<std::string> names;
+    for (auto it = nodes_.upper_bound(prefix); it != nodes_.end() && it->first.starts_with(prefix); ++it) {
+        const std::string_view name = std::string_view(it->first).substr(prefix.size());
+        if (name.find('/') == std::string_view::npos) names.emplace_back(name);
+    }
+    return names;
+}
+
 std::vector<std::string> FakeFileSystem::currentDirectory(char) {
     maybeFail(Operation::currentDirectory);
     return host::hostComponents(workingDirectory_);
@@ -122,11 +134,7 @@ host::Resolution FakeFileSystem::find(std::string_view fullPath) {
         const bool last = i + 1 == components.size();
         if (!nodeAt(path)->directory) throw FileError(FileFault::pathNotFound);
         if (components[i].empty()) return {path == "/" ? "/" : path + "/", true};
-        std::vector<std::string> names;
-        for (const auto& [candidate, node] : nodes_) {
-            if (candidate != "/" && parentOf(candidate) == path) names.push_back(candidate.substr(candidate.rfind('/') + 1));
-        }
-        std::optional<std::string> entry = host::pickEntry(components[i], names);
+        std::optional<std::string> entry = host::pickEntry(components[i], entriesOf(path));
         if (!entry) {
             if (last) return {childPath(path, components[i]), false};
             throw FileError(FileFault::pathNotFound);

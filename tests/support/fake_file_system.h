@@ -97,6 +97,7 @@ private:
     void maybeFail(Operation operation);
     std::shared_ptr<Node> makeNode();
     std::shared_ptr<Node> nodeAt(const std::string& path) const;
+    std::vector<std::string> entriesOf(const std::string& directory) const;
     host::OpenedFile open(const std::string& hostPath);
     host::OpenedFile openNode(const std::shared_ptr<Node>& node);
     Open& handle(host::FileHandle handle);
