@@ -24,7 +24,8 @@ std::string childPath(const std::string& directory, const std::string& name) {
 
 }  // namespace
 
-FakeFileSystem::FakeFileSystem(std::string workingDirectory) : workingDirectory_(std::move(workingDirectory)) {
+FakeFileSystem::FakeFileSystem(std::string workingDirectory)
+    : workingDirectory_(std::move(workingDirectory)), workingComponents_(host::hostComponents(workingDirectory_)) {
     nodes_["/"] = makeNode();
     nodes_["/"]->directory = true;
     addDirectory(workingDirectory_);
@@ -108,6 +109,18 @@ std::shared_ptr<FakeFileSystem::Node> FakeFileSystem::nodeAt(const std::string& 
     return it == nodes_.end() ? nullptr : it->second;
 }
 
+// The components of a full path below the root, kept for the last few
+// paths asked: a rig that serves run after run asks for the same names
+// every time. They depend on nothing but the path and the working
+// directory, which stays.
+const std::vector<std::string>& FakeFileSystem::componentsOf(std::string_view fullPath) {
+    const auto known = components_.find(fullPath);
+    if (known != components_.end()) return known->second;
+    if (components_.size() >= 16) components_.clear();
+    return components_.emplace(std::string(fullPath), host::componentsBelowRoot(fullPath, workingDirectory_))
+        .first->second;
+}
+
 // The names in a directory, in byte order: the paths just below it are the
 // keys that start with it and a slash and hold no further slash.
 std::vector<std::string> FakeFileSystem::entriesOf(const std::string& directory) const {
@@ -122,13 +135,13 @@ std::vector<std::string> FakeFileSystem::entriesOf(const std::string& directory)
 
 std::vector<std::string> FakeFileSystem::currentDirectory(char) {
     maybeFail(Operation::currentDirectory);
-    return host::hostComponents(workingDirectory_);
+    return workingComponents_;
 }
 
 host::Resolution FakeFileSystem::find(std::string_view fullPath) {
     maybeFail(Operation::find);
     if (host::isNetworkPath(fullPath)) throw FileError(FileFault::pathNotFound);
-    const std::vector<std::string> components = host::componentsBelowRoot(fullPath, workingDirectory_);
+    const std::vector<std::string>& components = componentsOf(fullPath);
     std::string path = "/";
     for (std::size_t i = 0; i < components.size(); ++i) {
         const bool last = i + 1 == components.size();
