@@ -3,6 +3,8 @@
 // written here: no crash, only RunError 5 (or 14), a line with neither
 // keyword written back unchanged, and no written line over 32,767 bytes.
 
+#include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -32,24 +34,54 @@ char capitalOf(char byte) {
     return 0;
 }
 
+// capitalOf for every byte.
+const std::array<char, 256> capitals = [] {
+    std::array<char, 256> table{};
+    for (int b = 0; b < 256; ++b) table[static_cast<std::size_t>(b)] = capitalOf(static_cast<char>(b));
+    return table;
+}();
+
+// A match can start only at a byte whose capital is the keyword's first
+// letter: those places are found with the standard library's byte search,
+// the rest is compared there. Lines run to 32,767 bytes, and a comparison
+// at every place of them cost most of the time of this target.
 bool holds(std::string_view line, std::string_view keyword) {
-    for (std::size_t at = 0; at + keyword.size() <= line.size(); ++at) {
-        std::size_t i = 0;
-        while (i < keyword.size() && capitalOf(line[at + i]) == keyword[i]) ++i;
-        if (i == keyword.size()) return true;
+    std::vector<char> firsts;
+    for (int b = 0; b < 256; ++b) {
+        if (capitals[static_cast<std::size_t>(b)] == keyword[0]) firsts.push_back(static_cast<char>(b));
     }
-    return false;
+    std::vector<std::size_t> next(firsts.size(), 0);  // the next place of each, npos for none
+    for (std::size_t at = 0;;) {
+        std::size_t place = std::string_view::npos;
+        for (std::size_t k = 0; k < firsts.size(); ++k) {
+            if (next[k] != std::string_view::npos && next[k] < at) next[k] = line.find(firsts[k], at);
+            if (at == 0) next[k] = line.find(firsts[k]);
+            place = std::min(place, next[k]);
+        }
+        if (place == std::string_view::npos || place + keyword.size() > line.size()) return false;
+        std::size_t i = 1;
+        while (i < keyword.size() && capitals[static_cast<unsigned char>(line[place + i])] == keyword[i]) ++i;
+        if (i == keyword.size()) return true;
+        at = place + 1;
+    }
 }
+
+// Whether the line as read holds each keyword: asked once, for the model
+// and for the check of lines left as they are.
+struct Keywords {
+    bool layerCall;
+    bool refPoint;
+};
 
 struct Expected {
     std::vector<TextLine> written;
     bool error5 = false;
 };
 
-Expected modelOf(const TextLine& line) {
+Expected modelOf(const TextLine& line, Keywords held) {
     Expected expected;
     TextLine current = line;
-    if (holds(current, "LAYERCALL")) {
+    if (held.layerCall) {
         const std::size_t bracket = current.find(')');
         if (bracket == TextLine::npos || bracket < 3) {
             expected.error5 = true;
@@ -62,7 +94,9 @@ Expected modelOf(const TextLine& line) {
         }
         expected.written.push_back(";NeueLayNr ");
     }
-    if (holds(current, "REFPOINT") && current.find(" E= ") == TextLine::npos &&
+    // Without the first rule the line is as read.
+    const bool refPoint = held.layerCall ? holds(current, "REFPOINT") : held.refPoint;
+    if (refPoint && current.find(" E= ") == TextLine::npos &&
         current.find(" e= ") == TextLine::npos) {
         const std::size_t bracket = current.find(')');
         if (bracket == TextLine::npos || bracket < 1) {
@@ -108,7 +142,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     files.closeAll();
     const std::string output = disk.content("/work/OUTPUT.SCA");
 
-    const Expected expected = modelOf(line);
+    const Keywords held{holds(line, "LAYERCALL"), holds(line, "REFPOINT")};
+    const Expected expected = modelOf(line, held);
     FUZZ_CHECK(error == 0 || error == 5 || error == 14);
     if (error == 14) return 0;  // out of memory: nothing more to compare
     FUZZ_CHECK((error == 5) == expected.error5);
@@ -118,6 +153,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         written += result + "\r\n";
     }
     FUZZ_CHECK(output == written);
-    if (!holds(line, "LAYERCALL") && !holds(line, "REFPOINT")) FUZZ_CHECK(output == line + "\r\n");
+    if (!held.layerCall && !held.refPoint) FUZZ_CHECK(output == line + "\r\n");
     return 0;
 }

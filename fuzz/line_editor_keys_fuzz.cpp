@@ -16,7 +16,14 @@
 // The first input byte is a mask of the waits at which the typist keeps
 // typing (plain characters then gather into groups); the rest are the bytes
 // the terminal sends.
+//
+// One terminal, keyboard and output serve every input and are put back to
+// their start for each, so that an input allocates next to nothing once
+// their buffers have grown. The terminal starts blank, as a cleared screen
+// is, beside a new console's blank model: the prompt is typed on that, and
+// no clearing is drawn for each input.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -39,20 +46,36 @@ namespace {
 constexpr int rows = 25;
 constexpr int columns = 80;
 
-// Standard output that keeps each write apart.
+// Standard output that keeps each write apart: the writes in one buffer,
+// with where each ends.
 class ChunkStreams final : public host::StandardStreams {
 public:
     bool inputIsTerminal() const override { return true; }
     bool outputIsTerminal() const override { return false; }
     std::optional<std::uint8_t> readInputByte() override { return std::nullopt; }
     bool inputWaiting() override { return false; }
-    void writeOutput(std::string_view bytes) override { chunks.emplace_back(bytes); }
+    void writeOutput(std::string_view bytes) override {
+        written_.append(bytes);
+        ends_.push_back(written_.size());
+    }
 
-    std::vector<std::string> chunks;
+    void clear() {
+        written_.clear();
+        ends_.clear();
+    }
+    std::size_t count() const { return ends_.size(); }
+    std::string_view chunk(std::size_t i) const {
+        const std::size_t from = i == 0 ? 0 : ends_[i - 1];
+        return std::string_view(written_).substr(from, ends_[i] - from);
+    }
+
+private:
+    std::string written_;
+    std::vector<std::size_t> ends_;
 };
 
-std::vector<host::Key> decodeAll(std::string_view bytes) {
-    std::vector<host::Key> keys;
+void decodeAll(std::string_view bytes, std::vector<host::Key>& keys) {
+    keys.clear();
     std::size_t at = 0;
     while (at < bytes.size()) {
         const std::string_view rest = bytes.substr(at);
@@ -64,7 +87,6 @@ std::vector<host::Key> decodeAll(std::string_view bytes) {
         keys.push_back(decoded->key);
         at += decoded->consumed;
     }
-    return keys;
 }
 
 // When the typist goes on typing: only plain characters are typed ahead;
@@ -78,8 +100,17 @@ bool typedOn(const std::vector<host::Key>& keys, std::size_t index, bool startOf
 
 class TerminalKeys final : public host::Keyboard {
 public:
-    TerminalKeys(const std::vector<host::Key>& keys, std::uint8_t typingMask, const testing::FakeTerminal& terminal)
-        : keys_(keys), mask_(typingMask), terminal_(terminal) {}
+    TerminalKeys(const std::vector<host::Key>& keys, const testing::FakeTerminal& terminal)
+        : keys_(keys), terminal_(terminal) {}
+
+    // Ready for the keys of a new input.
+    void start(std::uint8_t typingMask) {
+        at_ = 0;
+        mask_ = typingMask;
+        startOfAnswer_ = true;
+        anchor_ = 0;
+        positions_.clear();
+    }
 
     std::optional<host::Key> readKey() override {
         if (at_ >= keys_.size()) return std::nullopt;
@@ -114,7 +145,7 @@ private:
 
     const std::vector<host::Key>& keys_;
     std::size_t at_ = 0;
-    std::uint8_t mask_;
+    std::uint8_t mask_ = 0;
     const testing::FakeTerminal& terminal_;
     bool startOfAnswer_ = true;
     long anchor_ = 0;
@@ -146,52 +177,75 @@ struct Expected {
     bool interrupted = false;
 };
 
-Expected editAll(const std::vector<host::Key>& keys, std::uint8_t mask) {
-    Expected expected;
+void editAll(const std::vector<host::Key>& keys, std::uint8_t mask, Expected& expected) {
+    expected.typedLines.clear();
+    expected.positionsShown.clear();
+    expected.answer.reset();
+    expected.interrupted = false;
     console::AnswerLine line;
+    // Each edit is checked against a copy of the line before it; one copy
+    // for all, so that it keeps its room.
+    console::AnswerLine before;
     bool startOfAnswer = true;
     for (std::size_t i = 0;; ++i) {
         const bool typingOn = typedOn(keys, i, startOfAnswer, mask);
         if (!line.typedAhead.empty() && !typingOn) {
-            const console::AnswerLine before = line;
+            before = line;
             checkEdit(before, line, console::enterTypedAhead(line));
         }
-        if (i >= keys.size()) return expected;  // RunError 62
+        if (i >= keys.size()) return;  // RunError 62
         if (!typingOn) expected.positionsShown.push_back(line.position);
         const console::EditKey key = console::editKeyFor(keys[i]);
         console::Edit edit;
         do {
-            const console::AnswerLine before = line;
+            before = line;
             edit = console::applyEditKey(line, key);
             checkEdit(before, line, edit);
         } while (edit.keyPending);
         startOfAnswer = edit.done;
         if (edit.interrupted) {
             expected.interrupted = true;
-            return expected;
+            return;
         }
         if (edit.done) {
             expected.typedLines.push_back(line.bytes);
             expected.answer = console::readAnswer(line.bytes);
-            if (expected.answer) return expected;
+            if (expected.answer) return;
             line = console::AnswerLine{};
         }
     }
+}
+
+// The terminal shows what the screen model holds, cell by cell.
+bool sameScreen(const testing::FakeTerminal& terminal, const console::ConsoleState& state) {
+    for (int row = 1; row <= rows; ++row) {
+        const std::string& shown = terminal.grid[static_cast<std::size_t>(row - 1)];
+        for (int column = 1; column <= columns; ++column) {
+            if (static_cast<std::uint8_t>(shown[static_cast<std::size_t>(column - 1)]) != state.cell(row, column).byte)
+                return false;
+        }
+    }
+    return true;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
-    const std::vector<host::Key> keys = decodeAll(std::string_view(reinterpret_cast<const char*>(data + 1), size - 1));
-    const Expected expected = editAll(keys, data[0]);
+    static std::vector<host::Key> keys;
+    static Expected expected;
+    static testing::FakeTerminal terminal(rows, columns);
+    static TerminalKeys keyboard(keys, terminal);
+    static ChunkStreams streams;
+    static std::vector<std::string_view> typedLines;
+    decodeAll(std::string_view(reinterpret_cast<const char*>(data + 1), size - 1), keys);
+    editAll(keys, data[0], expected);
 
-    testing::FakeTerminal terminal(rows, columns);
-    TerminalKeys keyboard(keys, data[0], terminal);
-    ChunkStreams streams;
+    terminal.reset(' ');
+    keyboard.start(data[0]);
+    streams.clear();
     console::Console console(&terminal, &keyboard, streams);
 
-    console.clearScreen();
     std::optional<TextLine> answer;
     bool interrupted = false;
     try {
@@ -207,15 +261,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // Each Enter wrote the typed line to standard output, then CR LF, just
     // after the prompt's "? " and any bells.
-    std::vector<std::string> typedLines;
-    for (std::size_t i = 0; i < streams.chunks.size(); ++i) {
-        if (streams.chunks[i] != "? ") continue;
+    typedLines.clear();
+    for (std::size_t i = 0; i < streams.count(); ++i) {
+        if (streams.chunk(i) != "? ") continue;
         std::size_t j = i + 1;
-        while (j + 1 < streams.chunks.size() && streams.chunks[j + 1] != "\r\n") ++j;
-        if (j + 1 < streams.chunks.size()) typedLines.push_back(streams.chunks[j]);
+        while (j + 1 < streams.count() && streams.chunk(j + 1) != "\r\n") ++j;
+        if (j + 1 < streams.count()) typedLines.push_back(streams.chunk(j));
     }
-    FUZZ_CHECK(typedLines == expected.typedLines);
-    for (const std::string& line : typedLines) FUZZ_CHECK(line.size() <= console::maxAnswerLength);
+    FUZZ_CHECK(std::equal(typedLines.begin(), typedLines.end(), expected.typedLines.begin(), expected.typedLines.end()));
+    for (std::string_view line : typedLines) FUZZ_CHECK(line.size() <= console::maxAnswerLength);
     if (answer) {
         FUZZ_CHECK(!typedLines.empty());
         FUZZ_CHECK(answer->size() <= console::maxAnswerLength);
@@ -226,7 +280,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (interrupted) {
         // The answer was written out to its end before "*Unterbrochen*": the
         // cursor stands just after it.
-        FUZZ_CHECK(!streams.chunks.empty() && streams.chunks.back() == "*Unterbrochen*");
+        FUZZ_CHECK(streams.count() != 0 && streams.chunk(streams.count() - 1) == "*Unterbrochen*");
         const console::ConsoleState& state = console.state();
         const long cell = static_cast<long>(state.cursorRow - 1 + terminal.scrolls) * columns + (state.cursorColumn - 1);
         const long length = cell - keyboard.anchor();
@@ -236,6 +290,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     console.restoreConsole();
     FUZZ_CHECK(terminal.restored);
-    for (int row = 1; row <= rows; ++row) FUZZ_CHECK(terminal.rowText(row) == console.state().rowText(row));
+    FUZZ_CHECK(sameScreen(terminal, console.state()));
     return 0;
 }

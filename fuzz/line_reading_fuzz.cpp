@@ -15,6 +15,7 @@
 // in reach of short inputs (one input in sixteen: such a source costs as
 // much as a hundred short ones); else the rest as it is.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -46,14 +47,22 @@ Expected modelOf(const std::string& file) {
         return expected;
     }
     std::size_t i = 0;
+    // Where the next NUL, CR and LF stand (data.size() for none), each found
+    // again once passed: a long run is passed over in one search.
+    std::size_t nul = 0;
+    std::size_t cr = 0;
+    std::size_t lf = 0;
+    const auto next = [&](std::size_t& at, char byte) {
+        if (at < i || i == 0) at = std::min(data.find(byte, i), data.size());
+        return at;
+    };
     while (i < data.size()) {
         TextLine line;
         bool afterLf = false;
         bool ended = false;
         while (i < data.size() && !ended) {
             // A run of bytes that no rule singles out goes in whole.
-            std::size_t run = i;
-            while (run < data.size() && data[run] != '\0' && data[run] != '\r' && data[run] != '\n') ++run;
+            const std::size_t run = std::min({next(nul, '\0'), next(cr, '\r'), next(lf, '\n')});
             if (run != i) {
                 line.append(data, i, run - i);
                 i = run;

@@ -24,7 +24,8 @@ std::string childPath(const std::string& directory, const std::string& name) {
 
 }  // namespace
 
-FakeFileSystem::FakeFileSystem(std::string workingDirectory) : workingDirectory_(std::move(workingDirectory)) {
+FakeFileSystem::FakeFileSystem(std::string workingDirectory)
+    : workingDirectory_(std::move(workingDirectory)), workingComponents_(host::hostComponents(workingDirectory_)) {
     nodes_["/"] = makeNode();
     nodes_["/"]->directory = true;
     addDirectory(workingDirectory_);
@@ -108,25 +109,45 @@ std::shared_ptr<FakeFileSystem::Node> FakeFileSystem::nodeAt(const std::string& 
     return it == nodes_.end() ? nullptr : it->second;
 }
 
+// The components of a full path below the root, kept for the last few
+// paths asked: a rig that serves run after run asks for the same names
+// every time. They depend on nothing but the path and the working
+// directory, which stays.
+const std::vector<std::string>& FakeFileSystem::componentsOf(std::string_view fullPath) {
+    const auto known = components_.find(fullPath);
+    if (known != components_.end()) return known->second;
+    if (components_.size() >= 16) components_.clear();
+    return components_.emplace(std::string(fullPath), host::componentsBelowRoot(fullPath, workingDirectory_))
+        .first->second;
+}
+
+// The names in a directory, in byte order: the paths just below it are the
+// keys that start with it and a slash and hold no further slash.
+std::vector<std::string> FakeFileSystem::entriesOf(const std::string& directory) const {
+    const std::string prefix = directory == "/" ? "/" : directory + "/";
+    std::vector<std::string> names;
+    for (auto it = nodes_.upper_bound(prefix); it != nodes_.end() && it->first.starts_with(prefix); ++it) {
+        const std::string_view name = std::string_view(it->first).substr(prefix.size());
+        if (name.find('/') == std::string_view::npos) names.emplace_back(name);
+    }
+    return names;
+}
+
 std::vector<std::string> FakeFileSystem::currentDirectory(char) {
     maybeFail(Operation::currentDirectory);
-    return host::hostComponents(workingDirectory_);
+    return workingComponents_;
 }
 
 host::Resolution FakeFileSystem::find(std::string_view fullPath) {
     maybeFail(Operation::find);
     if (host::isNetworkPath(fullPath)) throw FileError(FileFault::pathNotFound);
-    const std::vector<std::string> components = host::componentsBelowRoot(fullPath, workingDirectory_);
+    const std::vector<std::string>& components = componentsOf(fullPath);
     std::string path = "/";
     for (std::size_t i = 0; i < components.size(); ++i) {
         const bool last = i + 1 == components.size();
         if (!nodeAt(path)->directory) throw FileError(FileFault::pathNotFound);
         if (components[i].empty()) return {path == "/" ? "/" : path + "/", true};
-        std::vector<std::string> names;
-        for (const auto& [candidate, node] : nodes_) {
-            if (candidate != "/" && parentOf(candidate) == path) names.push_back(candidate.substr(candidate.rfind('/') + 1));
-        }
-        std::optional<std::string> entry = host::pickEntry(components[i], names);
+        std::optional<std::string> entry = host::pickEntry(components[i], entriesOf(path));
         if (!entry) {
             if (last) return {childPath(path, components[i]), false};
             throw FileError(FileFault::pathNotFound);

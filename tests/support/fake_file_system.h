@@ -97,11 +97,15 @@ private:
     void maybeFail(Operation operation);
     std::shared_ptr<Node> makeNode();
     std::shared_ptr<Node> nodeAt(const std::string& path) const;
+    std::vector<std::string> entriesOf(const std::string& directory) const;
+    const std::vector<std::string>& componentsOf(std::string_view fullPath);
     host::OpenedFile open(const std::string& hostPath);
     host::OpenedFile openNode(const std::shared_ptr<Node>& node);
     Open& handle(host::FileHandle handle);
 
     std::string workingDirectory_;
+    std::vector<std::string> workingComponents_;
+    std::map<std::string, std::vector<std::string>, std::less<>> components_;
     std::map<std::string, std::shared_ptr<Node>> nodes_;
     std::map<int, std::shared_ptr<Node>> serialPorts_;
     std::map<host::FileHandle, Open> handles_;

@@ -7,6 +7,20 @@ namespace tolmar::testing {
 FakeTerminal::FakeTerminal(int rows, int columns)
     : rows(rows), columns(columns), grid(static_cast<std::size_t>(rows), std::string(static_cast<std::size_t>(columns), '.')) {}
 
+void FakeTerminal::reset(char blank) {
+    for (std::string& line : grid) line.assign(static_cast<std::size_t>(columns), blank);
+    writes = 0;
+    scrolls = 0;
+    bells = 0;
+    flushes = 0;
+    cursorVisible = false;
+    shape = host::CursorShape::terminalDefault;
+    cursorRow = 0;
+    cursorColumn = 0;
+    shapesShown.clear();
+    restored = false;
+}
+
 void FakeTerminal::writeRow(int row, int column, std::string_view cp437) {
     ++writes;
     std::string& line = grid.at(static_cast<std::size_t>(row - 1));

@@ -25,6 +25,9 @@ public:
     void restore(int row, int column) override;
 
     std::string rowText(int row) const { return grid[static_cast<std::size_t>(row - 1)]; }
+    // Back to the state of a new terminal, every cell holding blank, so that
+    // one terminal serves input after input (the fuzz targets keep one).
+    void reset(char blank = '.');
 
     int rows;
     int columns;
