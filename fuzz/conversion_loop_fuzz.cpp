@@ -9,7 +9,9 @@
 //     there; a value below 0x80 picks one of the bytes and texts that
 //     matter (line ends, NUL, 0x1A, keyword letters, keywords), inserted,
 //     any other value is the byte itself, put in place of the one there;
-//   bit 1 set: the medium is full after (second byte x 16) bytes.
+//   bit 1 set: the medium is full after (second byte x 16) bytes;
+//   bit 2 set with bit 0: the source edited is numbered lines, whole
+//     blocks of plain lines.
 
 #include <array>
 #include <cstddef>
@@ -43,6 +45,16 @@ const std::string& sceneryBase() {
     return base;
 }
 
+// Numbered lines of 16 bytes: whole blocks of plain lines, each unlike the one before.
+const std::string& plainBlocksBase() {
+    static const std::string base = [] {
+        std::string source;
+        for (int i = 1000000; source.size() < 1400; ++i) source += "0000000" + std::to_string(i) + "\r\n";
+        return source;
+    }();
+    return base;
+}
+
 constexpr std::array<std::string_view, 24> pieces = {
     "\r", "\n", std::string_view("\0", 1), "\x1A", "\r\n", "\n\r", "L", "l", "R", "r", "A", "a", "\xA6",
     "\x98", "\xA7", "E", "e", ")", " E= ", "LayerCall(", "REFPOINT", "L\xA6yerc\xA6ll", "RefP\xA7int", "La",
@@ -61,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if ((how & 1) == 0) {
         source.assign(reinterpret_cast<const char*>(data + at), size - at);
     } else {
-        source = sceneryBase();
+        source = (how & 4) != 0 ? plainBlocksBase() : sceneryBase();
         for (; at + 3 <= size; at += 3) {
             const std::size_t place = (std::size_t{data[at]} << 8 | data[at + 1]) % (source.size() + 1);
             const std::uint8_t what = data[at + 2];

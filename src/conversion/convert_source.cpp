@@ -1,5 +1,6 @@
 #include "conversion/convert_source.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstring>
@@ -71,21 +72,39 @@ const std::uint8_t* findRulePlace(const std::uint8_t* begin, const std::uint8_t*
     const std::string_view bytes(reinterpret_cast<const char*>(begin), static_cast<std::size_t>(end - begin));
 #if defined(__SSE2__)
     static_assert(firstKeyword.size() >= 2 && secondKeyword.size() >= 2);
-    std::size_t at = 0;
-    for (; bytes.size() - at >= 17; at += 16) {
+    constexpr std::size_t shortest = std::min(firstKeyword.size(), secondKeyword.size());
+    const std::size_t size = bytes.size();
+    // The places of [from, from + 16) where the first two letters of either
+    // keyword stand, one bit each; reads from + 16 too.
+    const auto pairsAt = [begin](std::size_t from) {
         Chars16 here;
         Chars16 next;
-        std::memcpy(&here, begin + at, sizeof here);
-        std::memcpy(&next, begin + at + 1, sizeof next);
+        std::memcpy(&here, begin + from, sizeof here);
+        std::memcpy(&next, begin + from + 1, sizeof next);
         const Chars16 starts = (countsAs<firstKeyword[0]>(here) & countsAs<firstKeyword[1]>(next)) |
                                (countsAs<secondKeyword[0]>(here) & countsAs<secondKeyword[1]>(next));
-        for (auto bits = static_cast<std::uint32_t>(__builtin_ia32_pmovmskb128(starts)) & 0xFFFFu; bits != 0;
-             bits &= bits - 1) {
-            const std::size_t place = at + static_cast<std::size_t>(std::countr_zero(bits));
-            if (keywordStartsAt(bytes, place)) return begin + place;
+        return static_cast<std::uint32_t>(__builtin_ia32_pmovmskb128(starts)) & 0xFFFFu;
+    };
+    const auto firstWhole = [&](std::size_t from, std::uint32_t bits) -> std::size_t {
+        for (; bits != 0; bits &= bits - 1) {
+            const std::size_t place = from + static_cast<std::size_t>(std::countr_zero(bits));
+            if (keywordStartsAt(bytes, place)) return place;
         }
+        return size;
+    };
+    std::size_t at = 0;
+    for (; size - at >= 17; at += 16)
+        if (const std::uint32_t bits = pairsAt(at); bits != 0)
+            if (const std::size_t place = firstWhole(at, bits); place != size) return begin + place;
+    if (at == size) return end;
+    // The last places once more sixteen at a time, ending at the last byte
+    // (no keyword starts there), those already tested masked off.
+    if (size >= 17) {
+        const std::size_t from = size - 17;
+        return begin + firstWhole(from, pairsAt(from) & (~std::uint32_t{0} << (at - from)));
     }
-    for (; at < bytes.size(); ++at)
+    // A run shorter than that: place after place, as far as a keyword fits.
+    for (; at + shortest <= size; ++at)
         if (keywordStartsAt(bytes, at)) return begin + at;
     return end;
 #else

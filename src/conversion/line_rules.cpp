@@ -63,7 +63,8 @@ void convertLine(textfile::FileTable& files, int fileNumber, const TextLine& lin
         if (layerCall) {
             cutAtBracket(line, 3, layerCallTail, rewritten);
             current = &rewritten;
-            files.writeLine(fileNumber, TextLine(layerMarkerLine));
+            static const TextLine marker(layerMarkerLine);  // made once, not for each LayerCall line
+            files.writeLine(fileNumber, marker);
         }
         // The LayerCall rule may have cut the second keyword away.
         if ((!layerCall || holdsKeyword(*current, keywords.second())) && !holdsEqualsMark(*current)) {

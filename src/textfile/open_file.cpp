@@ -199,7 +199,9 @@ void OpenFile::failFull(FileOperation operation, Site site) {
     throw RunError(errorNumber(host::FileFault::fullMedium, operation), site);
 }
 
-void OpenFile::writeOut(Site site) {
+void OpenFile::writeOut(Site site) { writeOut(site, buffer_.data()); }
+
+void OpenFile::writeOut(Site site, const std::uint8_t* block) {
     const FileOperation operation = site == Site::closeAll ? FileOperation::close : FileOperation::write;
     const std::size_t size = count_;
     count_ = 0;  // what fails here is not written again
@@ -209,7 +211,7 @@ void OpenFile::writeOut(Site site) {
             fileSystem_.truncate(handle_);
             cutPending_ = false;
         }
-        if (size != 0) full = fileSystem_.write(handle_, buffer_.data(), size) < size;
+        if (size != 0) full = fileSystem_.write(handle_, block, size) < size;
     } catch (const host::FileError& error) {
         if (error.fault() != host::FileFault::fullMedium) raiseFileError(error, operation, site);
         full = true;
@@ -270,16 +272,22 @@ bool OpenFile::copyPlainLines(OpenFile& to, RulePlaceFinder findRulePlace) {
     if (mode_ != FileMode::reading || to.mode_ != FileMode::writing || !copiesBlocks() || !to.copiesBlocks() ||
         !dataRemaining_ || position_ == count_)
         return false;
-    if (!marked_) {
-        markLines(buffer_.data(), count_, lines_);
-        marked_ = true;
-    }
+    const std::uint8_t* block = buffer_.data();
     // The place found before still holds while it lies ahead: it was the
     // first at or after a position before this one.
     if (rulePlace_ > count_ || rulePlace_ < position_ || ruleFinder_ != findRulePlace) {
-        const std::uint8_t* block = buffer_.data();
         rulePlace_ = static_cast<std::size_t>(findRulePlace(block + position_, block + count_) - block);
         ruleFinder_ = findRulePlace;
+    }
+    // A rule place at the start of the next line (behind at most an indent):
+    // nothing to copy, and no need to mark the block (where every line needs
+    // the rules, it never is). A place further on is left to the marks.
+    if (rulePlace_ < count_ && rulePlace_ - position_ < 16 &&
+        findSpecial(block + position_, block + rulePlace_) == block + rulePlace_)
+        return false;
+    if (!marked_) {
+        markLines(block, count_, lines_);
+        marked_ = true;
     }
     // The lines that end with CR LF before the first other special byte and
     // before the rule place are plain; a line cut by the block's end is not.
@@ -288,7 +296,13 @@ bool OpenFile::copyPlainLines(OpenFile& to, RulePlaceFinder findRulePlace) {
     if (at != position_) {
         const std::size_t from = position_;
         position_ = at;  // read, as readLine would have read these lines before writing them
-        to.put(buffer_.data() + from, at - from);
+        if (at - from == bufferSize && to.count_ == 0) {
+            // A whole block into an empty one: written out from where it is.
+            to.count_ = bufferSize;
+            to.writeOut(Site::writeLine, buffer_.data());
+        } else {
+            to.put(buffer_.data() + from, at - from);
+        }
     }
     return at == count_;
 }

@@ -78,6 +78,8 @@ private:
     bool copiesBlocks() const;
     void put(const std::uint8_t* data, std::size_t size);
     void writeOut(Site site);
+    // The same for the count_ bytes at block in place of the buffer's.
+    void writeOut(Site site, const std::uint8_t* block);
     [[noreturn]] void failFull(FileOperation operation, Site site);
     bool holdsHandle() const { return kind_ != FileKind::keyboard && !released_; }
 
@@ -93,8 +95,9 @@ private:
     bool cutPending_ = false;
     std::array<std::uint8_t, bufferSize> buffer_{};
     // What copyPlainLines found in the block read, kept until the next
-    // refill: its special bytes, and the first rule place at or after
-    // ruleScanFrom_ (bufferSize + 1 while unknown).
+    // refill: its special bytes (marked only once a line is to be copied),
+    // and the first rule place at or after where it was sought from
+    // (bufferSize + 1 while unknown).
     bool marked_ = false;
     BlockLines lines_;
     RulePlaceFinder ruleFinder_ = nullptr;

@@ -35,6 +35,18 @@ std::string plainSource() {
     return source;
 }
 
+// Nearly four blocks of numbered lines of 16 bytes: after the first, each
+// block is plain and goes out whole, from where it was read, and differs
+// from the block written before it.
+std::string plainBlocksSource() {
+    std::string source;
+    for (int i = 0; i < 120; ++i) {
+        const std::string n = std::to_string(1000000 + i);
+        source += std::string(14 - n.size(), '0') + n + "\r\n";
+    }
+    return source;
+}
+
 void expectSameBothWays(const std::string& source, const std::string& what) {
     const LoopResult blocks = convertOnFakeDisk(Loop::blocks, source);
     const LoopResult lines = convertOnFakeDisk(Loop::lineByLine, source);
@@ -118,6 +130,12 @@ TEST(ConvertSource, KeywordLinesLongLinesAndNoLines) {
     for (std::size_t length = 500; length <= 1100; ++length)
         expectSameBothWays("ab\r\n" + std::string(length, 'x') + "\r\ncd\r\n", "line of " + std::to_string(length));
     expectSameBothWays(std::string(40000, 'y') + "\r\n", "a line over the limit");
+    const std::string plainBlocks = plainBlocksSource();
+    expectSameBothWays(plainBlocks, "plain blocks");
+    expectSameBothWays(plainBlocks + "LayerCall( :L 8 )\r\n" + plainBlocks, "plain blocks, one keyword line");
+    std::string emptyLines;
+    for (int i = 0; i < 1000; ++i) emptyLines += "\r\n";
+    expectSameBothWays(emptyLines, "empty lines");
     expectSameBothWays("", "empty");
     expectSameBothWays("\x1A" "ab\r\n", "0x1A first");
 }
@@ -125,22 +143,24 @@ TEST(ConvertSource, KeywordLinesLongLinesAndNoLines) {
 // A full medium and the host's failures at every write-out and read: both
 // loops stop at the same place with the same bytes kept.
 TEST(ConvertSource, FaultsAtEveryPlace) {
-    std::string source = plainSource();
-    source.insert(300, "LayerCall( :L 8 )\r\n");
-    source += source;
-    const std::size_t written = convertOnFakeDisk(Loop::lineByLine, source).output.size();
-    for (std::size_t space = 0; space <= written; space += 7) {
-        const LoopResult blocks = convertOnFakeDisk(Loop::blocks, source, space);
-        const LoopResult lines = convertOnFakeDisk(Loop::lineByLine, source, space);
-        ASSERT_EQ(blocks, lines) << "space " << space;
-        ASSERT_EQ(blocks.error, space < written ? 61 : 0) << "space " << space;
-    }
-    for (const Operation operation : {Operation::read, Operation::write, Operation::truncate}) {
-        for (int skip = 0; skip < 10; ++skip) {
-            const LoopFault fault{operation, host::FileFault::writeFault, skip};
-            const LoopResult blocks = convertOnFakeDisk(Loop::blocks, source, std::nullopt, fault);
-            const LoopResult lines = convertOnFakeDisk(Loop::lineByLine, source, std::nullopt, fault);
-            ASSERT_EQ(blocks, lines) << "operation " << int(operation) << " skip " << skip;
+    std::string withKeyword = plainSource();
+    withKeyword.insert(300, "LayerCall( :L 8 )\r\n");
+    withKeyword += withKeyword;
+    for (const std::string& source : {withKeyword, plainBlocksSource()}) {
+        const std::size_t written = convertOnFakeDisk(Loop::lineByLine, source).output.size();
+        for (std::size_t space = 0; space <= written; space += 7) {
+            const LoopResult blocks = convertOnFakeDisk(Loop::blocks, source, space);
+            const LoopResult lines = convertOnFakeDisk(Loop::lineByLine, source, space);
+            ASSERT_EQ(blocks, lines) << "space " << space;
+            ASSERT_EQ(blocks.error, space < written ? 61 : 0) << "space " << space;
+        }
+        for (const Operation operation : {Operation::read, Operation::write, Operation::truncate}) {
+            for (int skip = 0; skip < 10; ++skip) {
+                const LoopFault fault{operation, host::FileFault::writeFault, skip};
+                const LoopResult blocks = convertOnFakeDisk(Loop::blocks, source, std::nullopt, fault);
+                const LoopResult lines = convertOnFakeDisk(Loop::lineByLine, source, std::nullopt, fault);
+                ASSERT_EQ(blocks, lines) << "operation " << int(operation) << " skip " << skip;
+            }
         }
     }
 }
