@@ -20,31 +20,22 @@
 #include <cstdint>
 #include <filesystem>
 #include <fcntl.h>
-#include <fstream>
 #include <random>
-#include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "e2e/pty_harness.h"
 #include "e2e/screen_texts.h"
+#include "support/scratch_folder.h"
 
 namespace tolmar::e2e {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
-void writeFile(const fs::path& path, const std::string& content) {
-    std::ofstream(path, std::ios::binary) << content;
-}
+using testing::fileContent;
+using testing::putFile;
 
 struct Redirected {
     int status = -1;
@@ -55,7 +46,7 @@ struct Redirected {
 // one, in a session of its own (no terminal at all), as a script would.
 Redirected runRedirected(const std::vector<std::string>& command, const fs::path& directory,
                          const std::string& input) {
-    writeFile(directory / "stdin.txt", input);
+    putFile(directory / "stdin.txt", input);
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::setsid();
@@ -76,7 +67,7 @@ Redirected runRedirected(const std::vector<std::string>& command, const fs::path
     ::waitpid(pid, &status, 0);
     Redirected result;
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    result.output = readFile(directory / "stdout.txt");
+    result.output = fileContent(directory / "stdout.txt");
     fs::remove(directory / "stdin.txt");
     fs::remove(directory / "stdout.txt");
     return result;
@@ -84,14 +75,6 @@ Redirected runRedirected(const std::vector<std::string>& command, const fs::path
 
 class WineRun : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::random_device random;
-        // 8.3 names, so that the folder can be typed as a full path.
-        directory_ = fs::temp_directory_path() / ("TLW" + std::to_string(10000 + random() % 90000));
-        fs::create_directory(directory_);
-    }
-    void TearDown() override { fs::remove_all(directory_); }
-
     void start() { h.start(TOLMAR_WINE_RUN, {TOLMAR_WINDOWS_EXE}, directory_.string()); }
     std::vector<std::string> windowsCommand() const { return {TOLMAR_WINE_RUN, TOLMAR_WINDOWS_EXE}; }
     // Wine's console takes the terminal out of line mode some time after the
@@ -116,12 +99,14 @@ protected:
         return status;
     }
 
+    // 8.3 names, so that the folder can be typed as a full path.
+    testing::ScratchFolder folder_{"TLW"};
+    const fs::path& directory_ = folder_.path();
     PtyHarness h;
-    fs::path directory_;
 };
 
 TEST_F(WineRun, BannerEditingKeysAndClosingScreen) {
-    writeFile(directory_ / "SCENE.SCM", "LayerCall( x 8 )\r\nRefPoint( 7 x 0.5 )\r\n");
+    putFile(directory_ / "SCENE.SCM", "LayerCall( x 8 )\r\nRefPoint( 7 x 0.5 )\r\n");
     start();
     awaitPrompt();
     for (int row = 1; row <= 18; ++row) {
@@ -150,7 +135,7 @@ TEST_F(WineRun, BannerEditingKeysAndClosingScreen) {
     for (int row = 1; row <= 25; ++row) {
         EXPECT_EQ(h.rowBytes(row), padded(row == 7 ? "                                 FERTIG!" : "")) << "row " << row;
     }
-    EXPECT_EQ(readFile(directory_ / "OUTPUT.SCA"),
+    EXPECT_EQ(fileContent(directory_ / "OUTPUT.SCA"),
               ";NeueLayNr \r\nLayerCall( x NewNr )\r\nRefPoint( 7 x 0.5 E= 0.0 )\r\n");
     // The cursor shown again at the end (its size Wine does not pass on).
     EXPECT_TRUE(h.cursorVisible());
@@ -192,7 +177,7 @@ TEST_F(WineRun, RedirectedOutputTakesTheReportWhileTheConsoleShowsTheDialogue) {
     EXPECT_TRUE(h.waitFor([&] { return h.rowBytes(1) == padded("nix.scm"); })) << screen();
     h.sendKeys("\r");
     EXPECT_EQ(exitCode(h.waitExit(30s)), 255) << screen();
-    const std::string written = readFile(directory_ / "report.txt");
+    const std::string written = fileContent(directory_ / "report.txt");
     const std::string expected = "\r\nDatei nicht gefunden" + reportTail + "0000:0120\r\n";
     ASSERT_GE(written.size(), expected.size()) << written;
     EXPECT_EQ(written.substr(written.size() - expected.size()), expected);
@@ -203,14 +188,14 @@ TEST_F(WineRun, RedirectedOutputTakesTheReportWhileTheConsoleShowsTheDialogue) {
 }
 
 TEST_F(WineRun, CtrlCAtThePromptEndsTheRun) {
-    writeFile(directory_ / "OUTPUT.SCA", "untouched\r\n");
+    putFile(directory_ / "OUTPUT.SCA", "untouched\r\n");
     start();
     answer("scene");
     ASSERT_TRUE(h.waitForText(19, "Datei ? scene")) << screen();
     h.sendKeys("\x03");
     EXPECT_TRUE(h.waitForText(19, "Datei ? scene*Unterbrochen*", 10s)) << screen();
     EXPECT_EQ(exitCode(pressKeyAtKeyPrompt(20)), 0) << screen();
-    EXPECT_EQ(readFile(directory_ / "OUTPUT.SCA"), "untouched\r\n");
+    EXPECT_EQ(fileContent(directory_ / "OUTPUT.SCA"), "untouched\r\n");
 }
 
 TEST_F(WineRun, TheKeyboardAsTheSourceGivesOneLineThenError5) {
@@ -224,7 +209,7 @@ TEST_F(WineRun, TheKeyboardAsTheSourceGivesOneLineThenError5) {
     EXPECT_TRUE(h.waitForText(3, "Funktionsaufruf unzul\xc3\xa4ssig in Zeile", 10s)) << screen();
     EXPECT_EQ(h.rowBytes(2), padded("")) << screen();
     EXPECT_EQ(exitCode(pressKeyAtKeyPrompt(6)), 255) << screen();
-    EXPECT_EQ(readFile(directory_ / "OUTPUT.SCA"), ";NeueLayNr \r\nLayerCall( x NewNr )\r\n");
+    EXPECT_EQ(fileContent(directory_ / "OUTPUT.SCA"), ";NeueLayNr \r\nLayerCall( x NewNr )\r\n");
 }
 
 // Sources with every line form, both rules, bytes above 127, NUL, long
@@ -260,16 +245,16 @@ TEST_F(WineRun, RedirectedStreamsConvertAsOnLinux) {
     for (std::uint32_t seed = 1; seed <= 4; ++seed) {
         SCOPED_TRACE(seed);
         const std::string source = generatedSource(seed);
-        writeFile(linuxDirectory / "GEN.SCM", source);
-        writeFile(windowsDirectory / "GEN.SCM", source);
+        putFile(linuxDirectory / "GEN.SCM", source);
+        putFile(windowsDirectory / "GEN.SCM", source);
         const Redirected onLinux = runRedirected({TOLMAR_BINARY}, linuxDirectory, "gen.scm\r\n");
         const Redirected onWindows = runRedirected(windowsCommand(), windowsDirectory, "gen.scm\r\n");
         EXPECT_EQ(onLinux.status, 0);
         EXPECT_EQ(onWindows.status, onLinux.status);
         EXPECT_EQ(onWindows.output, onLinux.output);
-        const std::string converted = readFile(linuxDirectory / "OUTPUT.SCA");
+        const std::string converted = fileContent(linuxDirectory / "OUTPUT.SCA");
         EXPECT_GT(converted.size(), 1000u);
-        EXPECT_EQ(readFile(windowsDirectory / "OUTPUT.SCA"), converted);
+        EXPECT_EQ(fileContent(windowsDirectory / "OUTPUT.SCA"), converted);
     }
 }
 
@@ -299,14 +284,14 @@ TEST_F(WineRun, AFullPathWithADriveLetterReachesAFileInAnotherFolderInAnyCase) {
     const fs::path other = directory_ / "Other";
     fs::create_directory(work);
     fs::create_directory(other);
-    writeFile(other / "Deep.Scm", "LayerCall( x 8 )\r\n");
+    putFile(other / "Deep.Scm", "LayerCall( x 8 )\r\n");
     for (bool upper : {false, true}) {
         SCOPED_TRACE(upper);
         fs::remove(work / "OUTPUT.SCA");
         const std::string name = onDriveZ(other / "Deep.Scm", upper);
         const Redirected run = runRedirected(windowsCommand(), work, name + "\r\n");
         EXPECT_EQ(run.status, 0) << run.output;
-        EXPECT_EQ(readFile(work / "OUTPUT.SCA"), ";NeueLayNr \r\nLayerCall( x NewNr )\r\n");
+        EXPECT_EQ(fileContent(work / "OUTPUT.SCA"), ";NeueLayNr \r\nLayerCall( x NewNr )\r\n");
     }
 }
 
@@ -323,10 +308,10 @@ TEST_F(WineRun, ADeepFolderOfLongNamesEntersThePathInItsShortForm) {
     for (int i = 0; i < 4; ++i) deep /= "scenery folder with a long name " + std::to_string(i);
     fs::create_directories(deep);
     ASSERT_GT(onDriveZ(deep, true).size() + 13, 129u);
-    writeFile(deep / "SCENE.SCM", "RefPoint( 7 x 0.5 )\r\n");
+    putFile(deep / "SCENE.SCM", "RefPoint( 7 x 0.5 )\r\n");
     const Redirected run = runRedirected(windowsCommand(), deep, "scene.scm\r\n");
     EXPECT_EQ(run.status, 0) << run.output;
-    EXPECT_EQ(readFile(deep / "OUTPUT.SCA"), "RefPoint( 7 x 0.5 E= 0.0 )\r\n");
+    EXPECT_EQ(fileContent(deep / "OUTPUT.SCA"), "RefPoint( 7 x 0.5 E= 0.0 )\r\n");
 }
 
 // The console backend's own tests need a real console; Wine makes one of
