@@ -54,10 +54,7 @@ TerminalSize querySize(int fd) {
 
 PosixTerminal::PosixTerminal(int fd, bool ownsFd) : fd_(fd), ownsFd_(ownsFd), size_(querySize(fd)) {
     enterRawMode();
-    out_ += "\x1b[0;37;40m\x1b[1;";
-    out_ += std::to_string(size_.rows - 1);
-    out_ += "r";
-    hideCursor();
+    takeScreen();
     setResumeHandler([this] { resume(); });
 }
 
@@ -91,6 +88,14 @@ void PosixTerminal::enterRawMode() {
     if (::tcsetattr(fd_, TCSANOW, &raw) != 0) return;
     active_ = true;
     setTerminalTaken(true);
+}
+
+// The colours, the scroll region and the hidden cursor the run draws with.
+void PosixTerminal::takeScreen() {
+    out_ += "\x1b[0;37;40m\x1b[1;";
+    out_ += std::to_string(size_.rows - 1);
+    out_ += "r";
+    hideCursor();
 }
 
 void PosixTerminal::moveTo(int row, int column) {
@@ -168,12 +173,9 @@ void PosixTerminal::resume() {
     if (!active_ || resuming_) return;
     resuming_ = true;
     out_.clear();
-    out_ += "\x1b[0;37;40m\x1b[1;";
-    out_ += std::to_string(size_.rows - 1);
-    out_ += "r";
     cursorVisible_ = true;  // as the stop left it
     shape_ = CursorShape::terminalDefault;
-    hideCursor();
+    takeScreen();
     if (redraw_) redraw_();
     send();
     resuming_ = false;

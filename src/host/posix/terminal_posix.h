@@ -37,6 +37,7 @@ private:
     void moveTo(int row, int column);
     void noteCursorAt(int row, int column);
     void enterRawMode();
+    void takeScreen();
     void send();
     void resume();
 
