@@ -49,9 +49,10 @@ public:
 
 private:
     // How an open file is used: regular files plainly; pipes and devices,
-    // which can keep the program waiting, without blocking, each read and
-    // write after a wait until they are ready; a serial port also with a
-    // limit to that wait and its own settings given back at closing.
+    // which can keep the program waiting, each read and write after a wait
+    // until they are ready (a device is also opened without blocking); a
+    // serial port also with a limit to that wait and its own settings given
+    // back at closing.
     struct Use {
         bool waits = false;
         int timeoutMs = -1;
