@@ -175,6 +175,12 @@ bool PtyHarness::waitForText(int row, std::string_view text, std::chrono::millis
     return waitFor([&] { return rowText(row).find(text) != std::string::npos; }, timeout);
 }
 
+std::string PtyHarness::screenText() const {
+    std::string text;
+    for (int row = 1; row <= rows_; ++row) text += rowText(row) + "|\n";
+    return text;
+}
+
 std::string PtyHarness::rowText(int row) const {
     std::string text;
     for (int column = 0; column < columns_; ++column) {

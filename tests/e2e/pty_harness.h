@@ -57,6 +57,8 @@ public:
     void pump(std::chrono::milliseconds timeout = 0ms);
 
     std::string rowText(int row) const;   // UTF-8, trailing blanks kept
+    // Every row, each ended by "|" and a line end: for failure messages.
+    std::string screenText() const;
     std::string rowBytes(int row) const;  // mapped back to code page 437 ('?' where none)
     CursorCell cursor() const;
     bool cursorVisible() const { return cursorVisible_; }

@@ -39,11 +39,7 @@ protected:
         out << in.rdbuf();
         return out.str();
     }
-    std::string screen() const {
-        std::string text;
-        for (int row = 1; row <= 25; ++row) text += h.rowText(row) + "|\n";
-        return text;
-    }
+    std::string screen() const { return h.screenText(); }
     bool exists(const std::string& name) const { return fs::exists(directory_ / name); }
 
     void start() { h.start(TOLMAR_BINARY, {}, directory_.string()); }

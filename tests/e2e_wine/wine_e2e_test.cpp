@@ -88,11 +88,7 @@ protected:
         awaitPrompt();
         h.sendKeys(keys);
     }
-    std::string screen() const {
-        std::string text;
-        for (int row = 1; row <= 25; ++row) text += h.rowText(row) + "|\n";
-        return text;
-    }
+    std::string screen() const { return h.screenText(); }
     std::optional<int> pressKeyAtKeyPrompt(int row) {
         std::optional<int> status = e2e::pressKeyAtKeyPrompt(h, row, 10s);
         EXPECT_TRUE(status.has_value()) << screen();
