@@ -157,11 +157,8 @@ inline KeywordsHeld holdsKeywords(std::string_view line, const KeywordPair& pair
 inline std::size_t firstKeywordPlacePlain(std::string_view text, std::string_view first, std::string_view second) {
     for (std::size_t start = 0; start < text.size(); ++start) {
         for (const std::string_view keyword : {first, second}) {
-            if (keyword.empty() || text.size() - start < keyword.size()) continue;
-            std::size_t i = 0;
-            while (i < keyword.size() && detail::counterparts[static_cast<unsigned char>(text[start + i])] == keyword[i])
-                ++i;
-            if (i == keyword.size()) return start;
+            if (!keyword.empty() && text.size() - start >= keyword.size() && detail::keywordAt(text, start, keyword))
+                return start;
         }
     }
     return text.size();

@@ -149,8 +149,6 @@ TEST(ConvertLine, ResultLongerThanLimitRaisesFive) {
     EXPECT_EQ(convert(ref).error, 5);
 }
 
-constexpr KeywordPair ruleKeywords("LAYERCALL", "REFPOINT");
-
 // The one keyword asked for, through the test of both at once; the other
 // must not be reported.
 bool heldByPair(std::string_view line, std::string_view keyword) {
