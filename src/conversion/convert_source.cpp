@@ -9,6 +9,7 @@
 #include "conversion/line_rules.h"
 #include "conversion/text_operations.h"
 #include "textfile/file_table.h"
+#include "textfile/open_file.h"
 
 namespace tolmar::conversion {
 
@@ -112,13 +113,17 @@ const std::uint8_t* findRulePlace(const std::uint8_t* begin, const std::uint8_t*
 #endif
 }
 
+namespace {
+constexpr textfile::BlockRules blockRules{findRulePlace, convertLineInBlock};
+}  // namespace
+
 void convertSource(textfile::FileTable& files, int sourceFile, int outputFile, TextLine& line,
                    TextLine& rewritten) {
     do {
         files.readLine(sourceFile, line);
         convertLine(files, outputFile, line, rewritten);
-        // The lines that need no rule, as long as whole blocks of them come.
-        while (!files.atEndOfData(sourceFile) && files.copyPlainLines(sourceFile, outputFile, findRulePlace)) {
+        // The lines that lie whole in their block, as long as blocks of them come.
+        while (!files.atEndOfData(sourceFile) && files.convertBlockLines(sourceFile, outputFile, blockRules)) {
         }
     } while (!files.atEndOfData(sourceFile));
 }

@@ -1,5 +1,7 @@
 #include "conversion/line_rules.h"
 
+#include <array>
+#include <cstring>
 #include <new>
 #include <stdexcept>
 #include <string_view>
@@ -7,18 +9,26 @@
 #include "common/run_error.h"
 #include "conversion/text_operations.h"
 #include "textfile/file_table.h"
+#include "textfile/open_file.h"
 
 namespace tolmar::conversion {
 
 namespace {
 
 constexpr const KeywordPair& keywords = ruleKeywords;
-constexpr std::string_view bracket = ")";
+constexpr char bracket = ')';
 constexpr std::string_view layerCallTail = " NewNr )";
 constexpr std::string_view layerMarkerLine = ";NeueLayNr ";
 constexpr std::string_view firstMark = " E= ";
 constexpr std::string_view secondMark = " e= ";
 constexpr std::string_view refPointTail = " E= 0.0 )";
+
+// A rewritten line is never longer than the line read by more than this: a
+// cut drops at least the ")" (and the LayerCall rule three bytes before it)
+// for a tail of at most nine bytes, and the RefPoint rule's cut of a line
+// the LayerCall rule made drops that line's own " )".
+constexpr std::size_t rewrittenGrowth = 16;
+static_assert(layerCallTail.size() - 4 + refPointTail.size() - 2 <= rewrittenGrowth);
 
 // Whether line holds " E= " or " e= ": one pass over its "=" bytes, which
 // are rare in a scenery line, where E is in every longitude.
@@ -34,49 +44,76 @@ bool holdsEqualsMark(std::string_view line) {
 }
 
 // The first ")" and the bytes before it that the rule drops go; tail takes
-// their place. The result goes into out, which may be line itself.
-void cutAtBracket(const TextLine& line, long bytesBefore, std::string_view tail, TextLine& out) {
-    const long keep = static_cast<long>(search(line, bracket)) - bytesBefore - 1;
+// their place. The result is built at out, which may be where line starts,
+// and has room for it.
+std::string_view cutAtBracket(std::string_view line, long bytesBefore, std::string_view tail, char* out) {
+    const std::size_t at = line.find(bracket);
+    const long keep = (at == std::string_view::npos ? -1 : static_cast<long>(at)) - bytesBefore;
     if (keep < 0) throw RunError(5, Site::convertLine);
     const auto kept = static_cast<std::size_t>(keep);
     if (kept + tail.size() > maxLineLength) throw RunError(5, Site::convertLine);
-    if (&out == &line) {
-        out.resize(kept);
-    } else {
-        out.assign(line, 0, kept);
+    if (out != line.data()) std::memcpy(out, line.data(), kept);
+    std::memcpy(out + kept, tail.data(), tail.size());
+    return {out, kept + tail.size()};
+}
+
+// The LayerCall rule, then the RefPoint rule, on line, whose keywords held
+// says; a rewritten line is built in scratch (room for line's size plus
+// rewrittenGrowth). Each line goes out through writeLine, the marker line
+// as soon as the LayerCall rule applied.
+template <class WriteLine>
+void applyRules(std::string_view line, KeywordsHeld held, char* scratch, WriteLine&& writeLine) {
+    std::string_view current = line;
+    if (held.first) {
+        current = cutAtBracket(line, 3, layerCallTail, scratch);
+        writeLine(layerMarkerLine);
     }
-    out.append(tail);
+    // The LayerCall rule may have cut the second keyword away.
+    if ((!held.first || (held.second && holdsKeyword(current, keywords.second()))) && !holdsEqualsMark(current))
+        current = cutAtBracket(current, 1, refPointTail, scratch);
+    writeLine(current);
+}
+
+// Room in rewritten for what the rules make of a line of lineSize bytes.
+void makeRoom(TextLine& rewritten, std::size_t lineSize) {
+    try {
+        if (rewritten.size() < lineSize + rewrittenGrowth) rewritten.resize(lineSize + rewrittenGrowth);
+    } catch (const std::bad_alloc&) {
+        throw RunError(14, Site::convertLine);
+    } catch (const std::length_error&) {
+        throw RunError(14, Site::convertLine);
+    }
 }
 
 }  // namespace
 
 void convertLine(textfile::FileTable& files, int fileNumber, const TextLine& line, TextLine& rewritten) {
     const KeywordsHeld held = holdsKeywords(line, keywords);
-    const bool layerCall = held.first;
     // Most lines hold neither keyword: they are written as read, uncopied.
-    if (!layerCall && !held.second) {
+    if (!held.first && !held.second) {
         files.writeLine(fileNumber, line);
         return;
     }
-    const TextLine* current = &line;
-    try {
-        if (layerCall) {
-            cutAtBracket(line, 3, layerCallTail, rewritten);
-            current = &rewritten;
-            static const TextLine marker(layerMarkerLine);  // made once, not for each LayerCall line
-            files.writeLine(fileNumber, marker);
-        }
-        // The LayerCall rule may have cut the second keyword away.
-        if ((!layerCall || holdsKeyword(*current, keywords.second())) && !holdsEqualsMark(*current)) {
-            cutAtBracket(*current, 1, refPointTail, rewritten);
-            current = &rewritten;
-        }
-    } catch (const std::bad_alloc&) {
-        throw RunError(14, Site::convertLine);
-    } catch (const std::length_error&) {
-        throw RunError(14, Site::convertLine);
+    makeRoom(rewritten, line.size());
+    applyRules(line, held, rewritten.data(), [&](std::string_view text) { files.writeLine(fileNumber, text); });
+}
+
+void convertLineInBlock(std::string_view line, textfile::LineWriter& out) {
+    const KeywordsHeld held = holdsKeywords(line, keywords);
+    if (!held.first && !held.second) {
+        out.writeLine(line);
+        return;
     }
-    files.writeLine(fileNumber, *current);
+    const auto write = [&](std::string_view text) { out.writeLine(text); };
+    std::array<char, textfile::OpenFile::bufferSize + rewrittenGrowth> scratch;
+    if (line.size() <= textfile::OpenFile::bufferSize) {
+        applyRules(line, held, scratch.data(), write);
+    } else {
+        // Not from a block after all: room made as for any line.
+        TextLine rewritten;
+        makeRoom(rewritten, line.size());
+        applyRules(line, held, rewritten.data(), write);
+    }
 }
 
 }  // namespace tolmar::conversion

@@ -2,11 +2,14 @@
 
 // The two rewriting rules and the text operations they use.
 
+#include <string_view>
+
 #include "common/text_line.h"
 #include "conversion/text_operations.h"
 
 namespace tolmar::textfile {
 class FileTable;
+class LineWriter;
 }
 
 namespace tolmar::conversion {
@@ -21,5 +24,10 @@ inline constexpr KeywordPair ruleKeywords("LAYERCALL", "REFPOINT");
 // to the next so that it is allocated only when a line is longer than all
 // before; its content on entry does not matter.
 void convertLine(textfile::FileTable& files, int fileNumber, const TextLine& line, TextLine& rewritten);
+
+// The same for a line the file layer hands over where it stands in the
+// block read (shorter than the block, without its line end), written
+// through out: no storage of the run's is needed.
+void convertLineInBlock(std::string_view line, textfile::LineWriter& out);
 
 }  // namespace tolmar::conversion

@@ -7,6 +7,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <stdexcept>
 #include <string_view>
 
@@ -60,11 +61,31 @@ inline constexpr std::array<char, 256> counterparts = [] {
     return table;
 }();
 
-// Whether keyword stands in the upper-case form of line from start on.
-inline bool keywordAt(std::string_view line, std::size_t start, std::string_view keyword) {
+// Whether keyword stands in the upper-case form of line from start on, one
+// byte after the other: the reference for keywordAt.
+inline bool keywordAtPlain(std::string_view line, std::size_t start, std::string_view keyword) {
     for (std::size_t i = 0; i < keyword.size(); ++i)
         if (counterparts[static_cast<unsigned char>(line[start + i])] != keyword[i]) return false;
     return true;
+}
+
+// The same, eight bytes at a time: with bit 5 cleared, a byte equals a
+// capital exactly when it is that letter in either case. Only where that
+// fails and one of the eight bytes is above 0x7F (0x98, 0xA6 and 0xA7 count
+// as letters too) are they looked up one by one.
+inline bool keywordAt(std::string_view line, std::size_t start, std::string_view keyword) {
+    constexpr std::uint64_t caseBits = 0x2020202020202020u;
+    constexpr std::uint64_t highBits = 0x8080808080808080u;
+    std::size_t i = 0;
+    for (; keyword.size() - i >= 8; i += 8) {
+        std::uint64_t bytes;
+        std::uint64_t letters;
+        std::memcpy(&bytes, line.data() + start + i, sizeof bytes);
+        std::memcpy(&letters, keyword.data() + i, sizeof letters);
+        if ((bytes & ~caseBits) != letters)
+            return (bytes & highBits) != 0 && keywordAtPlain(line, start + i, keyword.substr(i));
+    }
+    return keywordAtPlain(line, start + i, keyword.substr(i));
 }
 }  // namespace detail
 
@@ -157,7 +178,8 @@ inline KeywordsHeld holdsKeywords(std::string_view line, const KeywordPair& pair
 inline std::size_t firstKeywordPlacePlain(std::string_view text, std::string_view first, std::string_view second) {
     for (std::size_t start = 0; start < text.size(); ++start) {
         for (const std::string_view keyword : {first, second}) {
-            if (!keyword.empty() && text.size() - start >= keyword.size() && detail::keywordAt(text, start, keyword))
+            if (!keyword.empty() && text.size() - start >= keyword.size() &&
+                detail::keywordAtPlain(text, start, keyword))
                 return start;
         }
     }

@@ -213,11 +213,11 @@ bool FileTable::atEndOfData(int fileNumber) {
     return entryFor(fileNumber, Site::atEndOfData).file.atEndOfData();
 }
 
-bool FileTable::copyPlainLines(int from, int to, RulePlaceFinder findRulePlace) {
+bool FileTable::convertBlockLines(int from, int to, const BlockRules& rules) {
     if (!isOpen(from) || !isOpen(to) || from == to) return false;
     OpenFile& output = entries_[to]->file;
     try {
-        return entries_[from]->file.copyPlainLines(output, findRulePlace);
+        return entries_[from]->file.convertBlockLines(output, rules);
     } catch (const RunError&) {
         // A full medium: the output leaves the table, as in writeLine.
         if (output.lost()) entries_[to].reset();
@@ -225,7 +225,7 @@ bool FileTable::copyPlainLines(int from, int to, RulePlaceFinder findRulePlace) 
     }
 }
 
-void FileTable::writeLine(int fileNumber, const TextLine& line) {
+void FileTable::writeLine(int fileNumber, std::string_view line) {
     OpenFile& file = entryFor(fileNumber, Site::writeLine).file;
     try {
         file.writeLine(line);

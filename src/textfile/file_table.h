@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string_view>
 
 #include "common/run_error.h"
 #include "common/text_line.h"
@@ -41,12 +42,13 @@ public:
     // when a line is longer than every one before it.
     void readLine(int fileNumber, TextLine& line);
     bool atEndOfData(int fileNumber);
-    void writeLine(int fileNumber, const TextLine& line);
-    // Copies plain lines from file `from` to file `to` until a line needs the
-    // rules (see OpenFile::copyPlainLines); the result is the same as
-    // reading and writing them one by one. True when the block read was used
-    // up, so that atEndOfData reads the next one.
-    bool copyPlainLines(int from, int to, RulePlaceFinder findRulePlace);
+    void writeLine(int fileNumber, std::string_view line);
+    // Takes the lines of the block read of file `from` into file `to`, plain
+    // ones copied, those that need the rules converted, until a line is to
+    // be read the general way (see OpenFile::convertBlockLines); the result
+    // is the same as reading, converting and writing them one by one. True
+    // when the block read was used up, so that atEndOfData reads the next one.
+    bool convertBlockLines(int from, int to, const BlockRules& rules);
     // Closes every open file, writing out what is buffered. Raises the first
     // failure met; the entries not yet taken stay open for a later call.
     void closeAll();

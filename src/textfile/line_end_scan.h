@@ -102,17 +102,9 @@ struct BlockLines {
     std::array<std::uint64_t, wordCount> stops{};
 
     // The first stop in [at, end), or end.
-    std::size_t firstStop(std::size_t at, std::size_t end) const {
-        std::size_t word = at / 64;
-        if (at >= end || word >= wordCount) return end;
-        std::uint64_t bits = stops[word] & (~std::uint64_t{0} << (at % 64));
-        while (bits == 0) {
-            if (++word == wordCount || word * 64 >= end) return end;
-            bits = stops[word];
-        }
-        const std::size_t found = word * 64 + static_cast<std::size_t>(std::countr_zero(bits));
-        return found < end ? found : end;
-    }
+    std::size_t firstStop(std::size_t at, std::size_t end) const { return firstOf(stops, at, end); }
+    // The first line end (the LF of a CR LF) in [at, end), or end.
+    std::size_t firstLineEnd(std::size_t at, std::size_t end) const { return firstOf(lineEnds, at, end); }
 
     // Just behind the last line end in [from, limit), or from if there is none.
     std::size_t behindLastLineEnd(std::size_t from, std::size_t limit) const {
@@ -129,6 +121,19 @@ struct BlockLines {
             if (word == 0 || word * 64 <= from) return from;
             bits = lineEnds[--word];
         }
+    }
+
+private:
+    static std::size_t firstOf(const std::array<std::uint64_t, wordCount>& marks, std::size_t at, std::size_t end) {
+        std::size_t word = at / 64;
+        if (at >= end || word >= wordCount) return end;
+        std::uint64_t bits = marks[word] & (~std::uint64_t{0} << (at % 64));
+        while (bits == 0) {
+            if (++word == wordCount || word * 64 >= end) return end;
+            bits = marks[word];
+        }
+        const std::size_t found = word * 64 + static_cast<std::size_t>(std::countr_zero(bits));
+        return found < end ? found : end;
     }
 };
 

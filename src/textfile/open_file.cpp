@@ -244,7 +244,7 @@ void OpenFile::put(const std::uint8_t* data, std::size_t size) {
     }
 }
 
-void OpenFile::writeLine(const TextLine& line) {
+void OpenFile::writeLine(std::string_view line) {
     const Site site = Site::writeLine;
     if (mode_ != FileMode::writing) throw RunError(54, site);
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(line.data());
@@ -264,47 +264,70 @@ void OpenFile::writeLine(const TextLine& line) {
     put(lineEnd, sizeof lineEnd);
 }
 
+void LineWriter::writeLine(std::string_view line) { output_.writeLine(line); }
+
 bool OpenFile::copiesBlocks() const {
     return kind_ == FileKind::disk && holdsHandle();
 }
 
-bool OpenFile::copyPlainLines(OpenFile& to, RulePlaceFinder findRulePlace) {
+bool OpenFile::convertBlockLines(OpenFile& to, const BlockRules& rules) {
     if (mode_ != FileMode::reading || to.mode_ != FileMode::writing || !copiesBlocks() || !to.copiesBlocks() ||
-        !dataRemaining_ || position_ == count_)
+        !dataRemaining_)
         return false;
     const std::uint8_t* block = buffer_.data();
-    // The place found before still holds while it lies ahead: it was the
-    // first at or after a position before this one.
-    if (rulePlace_ > count_ || rulePlace_ < position_ || ruleFinder_ != findRulePlace) {
-        rulePlace_ = static_cast<std::size_t>(findRulePlace(block + position_, block + count_) - block);
-        ruleFinder_ = findRulePlace;
+    if (rules_ != &rules) {
+        rules_ = &rules;
+        rulePlace_ = bufferSize + 1;
     }
-    // A rule place at the start of the next line (behind at most an indent):
-    // nothing to copy, and no need to mark the block (where every line needs
-    // the rules, it never is). A place further on is left to the marks.
-    if (rulePlace_ < count_ && rulePlace_ - position_ < 16 &&
-        findSpecial(block + position_, block + rulePlace_) == block + rulePlace_)
-        return false;
-    if (!marked_) {
-        markLines(block, count_, lines_);
-        marked_ = true;
-    }
-    // The lines that end with CR LF before the first other special byte and
-    // before the rule place are plain; a line cut by the block's end is not.
-    const std::size_t limit = lines_.firstStop(position_, std::min(rulePlace_, count_));
-    const std::size_t at = lines_.behindLastLineEnd(position_, limit);
-    if (at != position_) {
-        const std::size_t from = position_;
-        position_ = at;  // read, as readLine would have read these lines before writing them
-        if (at - from == bufferSize && to.count_ == 0) {
-            // A whole block into an empty one: written out from where it is.
-            to.count_ = bufferSize;
-            to.writeOut(Site::writeLine, buffer_.data());
+    LineWriter out(to);
+    while (position_ != count_) {
+        // The place found before still holds while it lies ahead: it was the
+        // first at or after a position before this one.
+        if (rulePlace_ > count_ || rulePlace_ < position_)
+            rulePlace_ = static_cast<std::size_t>(rules.findRulePlace(block + position_, block + count_) - block);
+        std::size_t crAt = 0;  // the CR of the next line's CR LF
+        const std::uint8_t* special = nullptr;
+        if (rulePlace_ < count_ && rulePlace_ - position_ < 16 &&
+            (special = findSpecial(block + position_, block + count_)) > block + rulePlace_) {
+            // A rule place at the start of the next line (behind at most an
+            // indent): no plain line before it, and no need to mark the block
+            // (where every line needs the rules, it never is).
+            if (block + count_ - special < 2 || special[0] != cr || special[1] != lf) return false;
+            crAt = static_cast<std::size_t>(special - block);
         } else {
-            to.put(buffer_.data() + from, at - from);
+            if (!marked_) {
+                markLines(block, count_, lines_);
+                marked_ = true;
+            }
+            // The lines that end with CR LF before the first other special
+            // byte and before the rule place are plain; a line cut by the
+            // block's end is not.
+            const std::size_t limit = lines_.firstStop(position_, std::min(rulePlace_, count_));
+            const std::size_t at = lines_.behindLastLineEnd(position_, limit);
+            if (at != position_) {
+                const std::size_t from = position_;
+                position_ = at;  // read, as readLine would have read these lines before writing them
+                if (at - from == bufferSize && to.count_ == 0) {
+                    // A whole block into an empty one: written out from where it is.
+                    to.count_ = bufferSize;
+                    to.writeOut(Site::writeLine, buffer_.data());
+                } else {
+                    to.put(buffer_.data() + from, at - from);
+                }
+                if (at == count_) return true;
+            }
+            // The line after them holds the rule place or a stop, or runs
+            // past the block's end; only a line ending with CR LF in the
+            // block with no stop in it is taken here.
+            const std::size_t lfAt = lines_.firstLineEnd(at, count_);
+            if (lfAt == count_ || lines_.firstStop(at, lfAt) != lfAt) return false;
+            crAt = lfAt - 1;
         }
+        const std::string_view line(reinterpret_cast<const char*>(block) + position_, crAt - position_);
+        position_ = crAt + sizeof lineEnd;  // read, as readLine would have, before its result is written
+        rules.convertLine(line, out);
     }
-    return at == count_;
+    return true;
 }
 
 void OpenFile::discard() {

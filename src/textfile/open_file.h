@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "common/run_error.h"
 #include "common/text_line.h"
@@ -19,11 +20,31 @@ namespace tolmar::textfile {
 
 enum class FileMode { reading, writing };
 
-// Which lines the conversion must see, as the conversion describes it to the
-// file layer: given the bytes of whole lines, the first byte of the first
-// place that makes its line need the rules, or end. A place never spans a
-// line end; a place that is not one after all only costs time.
-using RulePlaceFinder = const std::uint8_t* (*)(const std::uint8_t* begin, const std::uint8_t* end);
+class OpenFile;
+
+// Where the conversion writes what becomes of a line handed to it: the
+// output file, line by line as writeLine writes them.
+class LineWriter {
+public:
+    explicit LineWriter(OpenFile& output) : output_(output) {}
+    void writeLine(std::string_view line);
+
+private:
+    OpenFile& output_;
+};
+
+// What the conversion tells the file layer, so that the file layer can take
+// the lines of a block without handing each over as a TextLine.
+struct BlockRules {
+    // Which lines the conversion must see: given the bytes of whole lines,
+    // the first byte of the first place that makes its line need the rules,
+    // or end. A place never spans a line end; a place that is not one after
+    // all only costs time.
+    const std::uint8_t* (*findRulePlace)(const std::uint8_t* begin, const std::uint8_t* end);
+    // What becomes of such a line, given where it stands in the block read
+    // (without its CR LF), written through out. May raise as the rules do.
+    void (*convertLine)(std::string_view line, LineWriter& out);
+};
 
 // disk: 512-byte blocks, 0x1A ends the data, a LF behind a CR is looked for.
 // hostDevice: one byte at a time, 0x1A is data on reading and left out on writing.
@@ -51,14 +72,17 @@ public:
     // stays.
     void readLine(TextLine& line);
     bool atEndOfData();
-    void writeLine(const TextLine& line);
-    // Copies into to, as readLine and to.writeLine would one line after the
-    // other, the lines that follow in the block read, as long as each ends
-    // with CR LF inside the block, holds no NUL, LF or 0x1A and no place
-    // that findRulePlace finds. True when that used the block up, so that
-    // the next line is in the next block; false when the next line is one
-    // to read the general way, or when either file is no disk file.
-    bool copyPlainLines(OpenFile& to, RulePlaceFinder findRulePlace);
+    void writeLine(std::string_view line);
+    // Takes the lines that follow in the block read, as long as each ends
+    // with CR LF inside the block and holds no NUL, LF or 0x1A, and writes
+    // to to what readLine, the conversion and to.writeLine would make of
+    // them one after the other: a line without a place that
+    // rules.findRulePlace finds is copied as it is, runs of them as one
+    // piece; a line with one goes to rules.convertLine. True when that used
+    // the block up, so that the next line is in the next block; false when
+    // the next line is one to read the general way, or when either file is
+    // no disk file.
+    bool convertBlockLines(OpenFile& to, const BlockRules& rules);
     // Writes out what is buffered and gives the handle back. The handle is
     // given back also when this raises.
     void close();
@@ -94,13 +118,13 @@ private:
     bool dataRemaining_ = true;
     bool cutPending_ = false;
     std::array<std::uint8_t, bufferSize> buffer_{};
-    // What copyPlainLines found in the block read, kept until the next
+    // What convertBlockLines found in the block read, kept until the next
     // refill: its special bytes (marked only once a line is to be copied),
     // and the first rule place at or after where it was sought from
     // (bufferSize + 1 while unknown).
     bool marked_ = false;
     BlockLines lines_;
-    RulePlaceFinder ruleFinder_ = nullptr;
+    const BlockRules* rules_ = nullptr;
     std::size_t rulePlace_ = bufferSize + 1;
 };
 

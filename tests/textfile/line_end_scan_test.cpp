@@ -75,7 +75,7 @@ TEST(BlockLines, MarkingAgreesWithTheByteByByteMarking) {
     }
 }
 
-// The two look-ups over the bits against a walk over every place.
+// The look-ups over the bits against a walk over every place.
 TEST(BlockLines, LookUpsAgreeWithAWalkOverTheBits) {
     std::mt19937 random(11);
     for (int round = 0; round < 300; ++round) {
@@ -93,6 +93,9 @@ TEST(BlockLines, LookUpsAgreeWithAWalkOverTheBits) {
                 std::size_t stop = from;
                 while (stop < end && !bit(lines.stops, stop)) ++stop;
                 ASSERT_EQ(lines.firstStop(from, end), stop) << from << " " << end;
+                std::size_t lineEnd = from;
+                while (lineEnd < end && !bit(lines.lineEnds, lineEnd)) ++lineEnd;
+                ASSERT_EQ(lines.firstLineEnd(from, end), lineEnd) << from << " " << end;
                 std::size_t behind = from;
                 for (std::size_t i = from; i < end; ++i)
                     if (bit(lines.lineEnds, i)) behind = i + 1;
