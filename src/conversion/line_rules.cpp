@@ -105,11 +105,12 @@ void convertLineInBlock(std::string_view line, textfile::LineWriter& out) {
         return;
     }
     const auto write = [&](std::string_view text) { out.writeLine(text); };
-    std::array<char, textfile::OpenFile::bufferSize + rewrittenGrowth> scratch;
-    if (line.size() <= textfile::OpenFile::bufferSize) {
+    constexpr std::size_t longestInBlocks = 2 * textfile::OpenFile::bufferSize;
+    std::array<char, longestInBlocks + rewrittenGrowth> scratch;
+    if (line.size() <= longestInBlocks) {
         applyRules(line, held, scratch.data(), write);
     } else {
-        // Not from a block after all: room made as for any line.
+        // Not from the blocks after all: room made as for any line.
         TextLine rewritten;
         makeRoom(rewritten, line.size());
         applyRules(line, held, rewritten.data(), write);

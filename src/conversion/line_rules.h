@@ -26,7 +26,7 @@ inline constexpr KeywordPair ruleKeywords("LAYERCALL", "REFPOINT");
 void convertLine(textfile::FileTable& files, int fileNumber, const TextLine& line, TextLine& rewritten);
 
 // The same for a line the file layer hands over where it stands in the
-// block read (shorter than the block, without its line end), written
+// block read, or joined from two blocks (without its line end), written
 // through out: no storage of the run's is needed.
 void convertLineInBlock(std::string_view line, textfile::LineWriter& out);
 

@@ -59,12 +59,21 @@ inline std::uint64_t bitsOf(Chars16 found) {
 
 // The first special byte in [at, end), or end. Where the compiler offers
 // vectors, sixteen bytes are compared with the four special bytes at a
-// time; otherwise eight, first whether any is below 0x20 (plain text seldom
-// holds one, a line end always does), then which of them is special.
+// time (with SSE2, the matches gathered into one bit each); otherwise
+// eight, first whether any is below 0x20 (plain text seldom holds one, a
+// line end always does), then which of them is special.
 [[gnu::always_inline]] inline const std::uint8_t* findSpecial(const std::uint8_t* at, const std::uint8_t* end) {
     using namespace scan_detail;
     if constexpr (std::endian::native == std::endian::little) {
-#if defined(__GNUC__)
+#if defined(__SSE2__)
+        for (; end - at >= 16; at += 16) {
+            Chars16 bytes;
+            std::memcpy(&bytes, at, sizeof bytes);
+            const std::uint64_t found = bitsOf((bytes == static_cast<char>(nul)) | (bytes == static_cast<char>(lf)) |
+                                               (bytes == static_cast<char>(cr)) | (bytes == static_cast<char>(ctrlZ)));
+            if (found != 0) return at + std::countr_zero(found);
+        }
+#elif defined(__GNUC__)
         for (; end - at >= 16; at += 16) {
             Bytes16 bytes;
             std::memcpy(&bytes, at, sizeof bytes);

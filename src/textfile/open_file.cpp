@@ -90,7 +90,7 @@ bool OpenFile::peekByte(std::uint8_t& byte, Site site) {
 void OpenFile::readLine(TextLine& line) {
     // Nearly every line: plain bytes, then CR and the byte after it, all in
     // the block. Such a line is shorter than the block, so below every limit.
-    if (mode_ == FileMode::reading && kind_ == FileKind::disk && dataRemaining_) {
+    if (mode_ == FileMode::reading && kind_ == FileKind::disk && dataRemaining_ && carrySize_ == 0) {
         const std::uint8_t* begin = buffer_.data() + position_;
         const std::uint8_t* end = buffer_.data() + count_;
         const std::uint8_t* special = findSpecial(begin, end);
@@ -119,9 +119,6 @@ void OpenFile::readLineGenerally(TextLine& line) {
     const Site site = Site::readLine;
     if (mode_ != FileMode::reading) throw RunError(62, site);
     line.clear();
-    std::uint8_t byte = 0;
-    if (!peekByte(byte, site)) throw RunError(62, site);
-
     auto store = [&](const std::uint8_t* data, std::size_t size) {
         if (line.size() + size > longestLineRead) throw RunError(5, site);
         try {
@@ -132,6 +129,17 @@ void OpenFile::readLineGenerally(TextLine& line) {
             throw RunError(14, site);
         }
     };
+    std::uint8_t byte = 0;
+    if (carrySize_ != 0) {
+        // The line began in the block before, which is gone: its bytes from
+        // there first, as if they had just been stored, and the next block
+        // already read.
+        const std::size_t carried = carrySize_;
+        carrySize_ = 0;
+        store(carry_.data(), carried);
+    } else if (!peekByte(byte, site)) {
+        throw RunError(62, site);
+    }
 
     bool afterLf = false;  // a CR directly behind a LF or a run of LFs is data
     for (;;) {
@@ -186,6 +194,8 @@ bool OpenFile::atEndOfData() {
     if (mode_ == FileMode::reading && kind_ == FileKind::disk && dataRemaining_ && position_ != count_ &&
         buffer_[position_] != ctrlZ)
         return false;
+    // A line begun in the block before is still to be read.
+    if (carrySize_ != 0) return false;
     const Site site = Site::atEndOfData;
     if (mode_ != FileMode::reading) throw RunError(54, site);
     if (kind_ == FileKind::keyboard) throw RunError(5, site);
@@ -248,23 +258,60 @@ void OpenFile::writeLine(std::string_view line) {
     const Site site = Site::writeLine;
     if (mode_ != FileMode::writing) throw RunError(54, site);
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(line.data());
-    const std::size_t size = line.size();
+    if (kind_ == FileKind::disk) {
+        putLine(bytes, line.size());
+        return;
+    }
+    // A full medium raises from put, after giving the handle back.
+    put(bytes, line.size());
+    put(lineEnd, sizeof lineEnd);
+}
+
+void OpenFile::putLine(const std::uint8_t* bytes, std::size_t size) {
     // The common case: the line and its end fit in the block being filled.
-    if (kind_ == FileKind::disk && count_ + size + sizeof lineEnd <= bufferSize) {
+    if (count_ + size + sizeof lineEnd <= bufferSize) {
         std::uint8_t* at = buffer_.data() + count_;
         std::memcpy(at, bytes, size);
         at[size] = cr;
         at[size + 1] = lf;
         count_ += size + sizeof lineEnd;
-        if (count_ == bufferSize) writeOut(site);
+        if (count_ == bufferSize) writeOut(Site::writeLine);
         return;
     }
-    // A full medium raises from put, after giving the handle back.
     put(bytes, size);
     put(lineEnd, sizeof lineEnd);
 }
 
-void LineWriter::writeLine(std::string_view line) { output_.writeLine(line); }
+// The line from position_ to the block's end holds no special byte: it is
+// kept, the next block read (as readLine would read it at this point) and,
+// when the line ends there with CR LF, or the data ends, taken whole. False
+// when readLine must finish it from what was kept.
+bool OpenFile::convertAcrossBlockEnd(LineWriter& out, const BlockRules& rules) {
+    const std::size_t begun = count_ - position_;
+    std::memcpy(carry_.data(), buffer_.data() + position_, begun);
+    carrySize_ = begun;
+    position_ = count_;
+    const auto* carried = reinterpret_cast<const char*>(carry_.data());
+    if (!refill(Site::readLine)) {
+        carrySize_ = 0;
+        rules.convertLine(std::string_view(carried, begun), out);
+        return true;
+    }
+    const std::uint8_t* block = buffer_.data();
+    const std::uint8_t* special = findSpecial(block, block + count_);
+    if (block + count_ - special < 2 || special[0] != cr || special[1] != lf) return false;
+    const auto rest = static_cast<std::size_t>(special - block);
+    std::memcpy(carry_.data() + begun, block, rest);
+    carrySize_ = 0;
+    position_ = rest + sizeof lineEnd;
+    rules.convertLine(std::string_view(carried, begun + rest), out);
+    return true;
+}
+
+// The output is a disk file open for writing: convertBlockLines made sure of it.
+void LineWriter::writeLine(std::string_view line) {
+    output_.putLine(reinterpret_cast<const std::uint8_t*>(line.data()), line.size());
+}
 
 bool OpenFile::copiesBlocks() const {
     return kind_ == FileKind::disk && holdsHandle();
@@ -292,6 +339,10 @@ bool OpenFile::convertBlockLines(OpenFile& to, const BlockRules& rules) {
             // A rule place at the start of the next line (behind at most an
             // indent): no plain line before it, and no need to mark the block
             // (where every line needs the rules, it never is).
+            if (special == block + count_) {
+                if (!convertAcrossBlockEnd(out, rules)) return false;
+                continue;
+            }
             if (block + count_ - special < 2 || special[0] != cr || special[1] != lf) return false;
             crAt = static_cast<std::size_t>(special - block);
         } else {
@@ -320,7 +371,11 @@ bool OpenFile::convertBlockLines(OpenFile& to, const BlockRules& rules) {
             // past the block's end; only a line ending with CR LF in the
             // block with no stop in it is taken here.
             const std::size_t lfAt = lines_.firstLineEnd(at, count_);
-            if (lfAt == count_ || lines_.firstStop(at, lfAt) != lfAt) return false;
+            if (lines_.firstStop(at, lfAt) != lfAt) return false;
+            if (lfAt == count_) {
+                if (!convertAcrossBlockEnd(out, rules)) return false;
+                continue;
+            }
             crAt = lfAt - 1;
         }
         const std::string_view line(reinterpret_cast<const char*>(block) + position_, crAt - position_);

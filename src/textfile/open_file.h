@@ -42,7 +42,8 @@ struct BlockRules {
     // all only costs time.
     const std::uint8_t* (*findRulePlace)(const std::uint8_t* begin, const std::uint8_t* end);
     // What becomes of such a line, given where it stands in the block read
-    // (without its CR LF), written through out. May raise as the rules do.
+    // or joined from two (without its CR LF), written through out. May
+    // raise as the rules do.
     void (*convertLine)(std::string_view line, LineWriter& out);
 };
 
@@ -81,7 +82,9 @@ public:
     // piece; a line with one goes to rules.convertLine. True when that used
     // the block up, so that the next line is in the next block; false when
     // the next line is one to read the general way, or when either file is
-    // no disk file.
+    // no disk file. A line that runs from the block's end into the next
+    // block is taken too, when it ends there with CR LF; otherwise the part
+    // in the block before is kept for readLine, which must come next.
     bool convertBlockLines(OpenFile& to, const BlockRules& rules);
     // Writes out what is buffered and gives the handle back. The handle is
     // given back also when this raises.
@@ -100,7 +103,11 @@ private:
     bool refill(Site site);
     bool peekByte(std::uint8_t& byte, Site site);
     bool copiesBlocks() const;
+    bool convertAcrossBlockEnd(LineWriter& out, const BlockRules& rules);
     void put(const std::uint8_t* data, std::size_t size);
+    // writeLine for a disk file open for writing.
+    void putLine(const std::uint8_t* bytes, std::size_t size);
+    friend class LineWriter;
     void writeOut(Site site);
     // The same for the count_ bytes at block in place of the buffer's.
     void writeOut(Site site, const std::uint8_t* block);
@@ -126,6 +133,11 @@ private:
     BlockLines lines_;
     const BlockRules* rules_ = nullptr;
     std::size_t rulePlace_ = bufferSize + 1;
+    // A line that began at the end of the block before, without a special
+    // byte, while the block after it is looked at: its first carrySize_
+    // bytes are those from the block before. readLine starts with them.
+    std::array<std::uint8_t, 2 * bufferSize> carry_{};
+    std::size_t carrySize_ = 0;
 };
 
 }  // namespace tolmar::textfile
