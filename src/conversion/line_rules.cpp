@@ -74,6 +74,26 @@ void applyRules(std::string_view line, KeywordsHeld held, char* scratch, WriteLi
     writeLine(current);
 }
 
+// Which keywords line holds, from the places findRulePlace found in it
+// where they are known: the keyword at the first and at the next place
+// tell, unless both are the same keyword (the other may follow) or a place
+// holds neither; then the whole line is looked at.
+KeywordsHeld keywordsAt(std::string_view line, textfile::LinePlaces places) {
+    constexpr std::string_view first = keywords.first().text();
+    constexpr std::string_view second = keywords.second().text();
+    KeywordsHeld held;
+    const auto take = [&](std::size_t place) {
+        const std::size_t left = line.size() - place;
+        if (left >= first.size() && detail::keywordAt(line, place, first)) return held.first = true;
+        if (left >= second.size() && detail::keywordAt(line, place, second)) return held.second = true;
+        return false;
+    };
+    if (!places.known || !take(places.first)) return holdsKeywords(line, keywords);
+    if (places.next >= line.size()) return held;
+    if (!take(places.next) || !(held.first && held.second)) return holdsKeywords(line, keywords);
+    return held;
+}
+
 // Room in rewritten for what the rules make of a line of lineSize bytes.
 void makeRoom(TextLine& rewritten, std::size_t lineSize) {
     try {
@@ -98,8 +118,8 @@ void convertLine(textfile::FileTable& files, int fileNumber, const TextLine& lin
     applyRules(line, held, rewritten.data(), [&](std::string_view text) { files.writeLine(fileNumber, text); });
 }
 
-void convertLineInBlock(std::string_view line, textfile::LineWriter& out) {
-    const KeywordsHeld held = holdsKeywords(line, keywords);
+void convertLineInBlock(std::string_view line, textfile::LinePlaces places, textfile::LineWriter& out) {
+    const KeywordsHeld held = keywordsAt(line, places);
     if (!held.first && !held.second) {
         out.writeLine(line);
         return;

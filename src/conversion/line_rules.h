@@ -10,6 +10,7 @@
 namespace tolmar::textfile {
 class FileTable;
 class LineWriter;
+struct LinePlaces;
 }
 
 namespace tolmar::conversion {
@@ -26,8 +27,9 @@ inline constexpr KeywordPair ruleKeywords("LAYERCALL", "REFPOINT");
 void convertLine(textfile::FileTable& files, int fileNumber, const TextLine& line, TextLine& rewritten);
 
 // The same for a line the file layer hands over where it stands in the
-// block read, or joined from two blocks (without its line end), written
-// through out: no storage of the run's is needed.
-void convertLineInBlock(std::string_view line, textfile::LineWriter& out);
+// block read, or joined from two blocks (without its line end), with the
+// places findRulePlace found in it, written through out: no storage of the
+// run's is needed.
+void convertLineInBlock(std::string_view line, textfile::LinePlaces places, textfile::LineWriter& out);
 
 }  // namespace tolmar::conversion

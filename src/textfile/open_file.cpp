@@ -294,7 +294,7 @@ bool OpenFile::convertAcrossBlockEnd(LineWriter& out, const BlockRules& rules) {
     const auto* carried = reinterpret_cast<const char*>(carry_.data());
     if (!refill(Site::readLine)) {
         carrySize_ = 0;
-        rules.convertLine(std::string_view(carried, begun), out);
+        rules.convertLine(std::string_view(carried, begun), LinePlaces{}, out);
         return true;
     }
     const std::uint8_t* block = buffer_.data();
@@ -304,7 +304,7 @@ bool OpenFile::convertAcrossBlockEnd(LineWriter& out, const BlockRules& rules) {
     std::memcpy(carry_.data() + begun, block, rest);
     carrySize_ = 0;
     position_ = rest + sizeof lineEnd;
-    rules.convertLine(std::string_view(carried, begun + rest), out);
+    rules.convertLine(std::string_view(carried, begun + rest), LinePlaces{}, out);
     return true;
 }
 
@@ -379,8 +379,17 @@ bool OpenFile::convertBlockLines(OpenFile& to, const BlockRules& rules) {
             crAt = lfAt - 1;
         }
         const std::string_view line(reinterpret_cast<const char*>(block) + position_, crAt - position_);
+        // The rule place lies in this line (none comes before it); the search
+        // goes on behind it to the block's end, for this line and those after.
+        LinePlaces places;
+        if (rulePlace_ < crAt) {
+            places.known = true;
+            places.first = rulePlace_ - position_;
+            rulePlace_ = static_cast<std::size_t>(rules.findRulePlace(block + rulePlace_ + 1, block + count_) - block);
+            places.next = std::min(rulePlace_, crAt) - position_;
+        }
         position_ = crAt + sizeof lineEnd;  // read, as readLine would have, before its result is written
-        rules.convertLine(line, out);
+        rules.convertLine(line, places, out);
     }
     return true;
 }

@@ -33,6 +33,16 @@ private:
     OpenFile& output_;
 };
 
+// Where the conversion's findRulePlace found places in a line handed over,
+// as offsets in the line: the first, and the next after it (the line's size
+// when there is none in the line). Not known for a line joined from two
+// blocks.
+struct LinePlaces {
+    bool known = false;
+    std::size_t first = 0;
+    std::size_t next = 0;
+};
+
 // What the conversion tells the file layer, so that the file layer can take
 // the lines of a block without handing each over as a TextLine.
 struct BlockRules {
@@ -42,9 +52,9 @@ struct BlockRules {
     // all only costs time.
     const std::uint8_t* (*findRulePlace)(const std::uint8_t* begin, const std::uint8_t* end);
     // What becomes of such a line, given where it stands in the block read
-    // or joined from two (without its CR LF), written through out. May
-    // raise as the rules do.
-    void (*convertLine)(std::string_view line, LineWriter& out);
+    // or joined from two (without its CR LF) and the places found in it,
+    // written through out. May raise as the rules do.
+    void (*convertLine)(std::string_view line, LinePlaces places, LineWriter& out);
 };
 
 // disk: 512-byte blocks, 0x1A ends the data, a LF behind a CR is looked for.
