@@ -8,6 +8,7 @@
 
 #include "common/run_error.h"
 #include "conversion/text_operations.h"
+#include "support/both_loops.h"
 #include "support/fake_file_system.h"
 #include "textfile/file_table.h"
 
@@ -50,6 +51,23 @@ struct Example {
     std::optional<int> error;
 };
 
+// The example converted by convertLine, and by the run's loop as a line of
+// a source: where the file layer hands it over from inside a block, and
+// where it runs across the first block's end.
+void expectConverted(const Example& example) {
+    SCOPED_TRACE(example.read);
+    const Converted result = convert(example.read);
+    EXPECT_EQ(result.error, example.error);
+    EXPECT_EQ(result.output, linesOf(example.written));
+    for (const std::string& before : {std::string("ab\r\n"), std::string(498, 'x') + "\r\n"}) {
+        SCOPED_TRACE("behind a line of " + std::to_string(before.size() - 2));
+        const testing::LoopResult loop =
+            testing::convertOnFakeDisk(testing::Loop::blocks, before + example.read + "\r\n");
+        EXPECT_EQ(loop.error, example.error.value_or(0));
+        EXPECT_EQ(loop.output, before + linesOf(example.written));
+    }
+}
+
 TEST(ConvertLine, WorkedExamples) {
     const Example examples[] = {
         {"  LayerCall( x 8 )", {";NeueLayNr ", "  LayerCall( x NewNr )"}, {}},
@@ -70,12 +88,7 @@ TEST(ConvertLine, WorkedExamples) {
         {"", {""}, {}},
         {")", {")"}, {}},
     };
-    for (const Example& example : examples) {
-        SCOPED_TRACE(example.read);
-        Converted result = convert(example.read);
-        EXPECT_EQ(result.error, example.error);
-        EXPECT_EQ(result.output, linesOf(example.written));
-    }
+    for (const Example& example : examples) expectConverted(example);
 }
 
 TEST(ConvertLine, KeywordFormsAndBracketPlaces) {
@@ -93,12 +106,7 @@ TEST(ConvertLine, KeywordFormsAndBracketPlaces) {
         // A mark is present: no bracket needed.
         {"refpoint E= ", {"refpoint E= "}, {}},
     };
-    for (const Example& example : examples) {
-        SCOPED_TRACE(example.read);
-        Converted result = convert(example.read);
-        EXPECT_EQ(result.error, example.error);
-        EXPECT_EQ(result.output, linesOf(example.written));
-    }
+    for (const Example& example : examples) expectConverted(example);
 }
 
 // A RefPoint line keeps its form only with " E= " or " e= " whole, wherever
