@@ -45,8 +45,9 @@ bool holdsEqualsMark(std::string_view line) {
 
 // The first ")" and the bytes before it that the rule drops go; tail takes
 // their place. The result is built at out, which may be where line starts,
-// and has room for it.
-std::string_view cutAtBracket(std::string_view line, long bytesBefore, std::string_view tail, char* out) {
+// and has room for it. Inline, so that the tail is copied as the constant it is.
+[[gnu::always_inline]] inline std::string_view cutAtBracket(std::string_view line, long bytesBefore,
+                                                            std::string_view tail, char* out) {
     const std::size_t at = line.find(bracket);
     const long keep = (at == std::string_view::npos ? -1 : static_cast<long>(at)) - bytesBefore;
     if (keep < 0) throw RunError(5, Site::convertLine);

@@ -267,17 +267,7 @@ void OpenFile::writeLine(std::string_view line) {
     put(lineEnd, sizeof lineEnd);
 }
 
-void OpenFile::putLine(const std::uint8_t* bytes, std::size_t size) {
-    // The common case: the line and its end fit in the block being filled.
-    if (count_ + size + sizeof lineEnd <= bufferSize) {
-        std::uint8_t* at = buffer_.data() + count_;
-        std::memcpy(at, bytes, size);
-        at[size] = cr;
-        at[size + 1] = lf;
-        count_ += size + sizeof lineEnd;
-        if (count_ == bufferSize) writeOut(Site::writeLine);
-        return;
-    }
+void OpenFile::putLineAcross(const std::uint8_t* bytes, std::size_t size) {
     put(bytes, size);
     put(lineEnd, sizeof lineEnd);
 }
@@ -306,11 +296,6 @@ bool OpenFile::convertAcrossBlockEnd(LineWriter& out, const BlockRules& rules) {
     position_ = rest + sizeof lineEnd;
     rules.convertLine(std::string_view(carried, begun + rest), LinePlaces{}, out);
     return true;
-}
-
-// The output is a disk file open for writing: convertBlockLines made sure of it.
-void LineWriter::writeLine(std::string_view line) {
-    output_.putLine(reinterpret_cast<const std::uint8_t*>(line.data()), line.size());
 }
 
 bool OpenFile::copiesBlocks() const {

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "common/run_error.h"
@@ -117,6 +118,8 @@ private:
     void put(const std::uint8_t* data, std::size_t size);
     // writeLine for a disk file open for writing.
     void putLine(const std::uint8_t* bytes, std::size_t size);
+    // putLine for a line that does not fit in the block being filled.
+    void putLineAcross(const std::uint8_t* bytes, std::size_t size);
     friend class LineWriter;
     void writeOut(Site site);
     // The same for the count_ bytes at block in place of the buffer's.
@@ -149,5 +152,24 @@ private:
     std::array<std::uint8_t, 2 * bufferSize> carry_{};
     std::size_t carrySize_ = 0;
 };
+
+// Kept inline: the conversion writes every line it changes through here.
+inline void OpenFile::putLine(const std::uint8_t* bytes, std::size_t size) {
+    // The common case: the line and its CR LF fit in the block being filled.
+    if (count_ + size + 2 < bufferSize) {
+        std::uint8_t* at = buffer_.data() + count_;
+        std::memcpy(at, bytes, size);
+        at[size] = cr;
+        at[size + 1] = lf;
+        count_ += size + 2;
+        return;
+    }
+    putLineAcross(bytes, size);
+}
+
+// The output is a disk file open for writing: convertBlockLines made sure of it.
+inline void LineWriter::writeLine(std::string_view line) {
+    output_.putLine(reinterpret_cast<const std::uint8_t*>(line.data()), line.size());
+}
 
 }  // namespace tolmar::textfile
