@@ -272,17 +272,22 @@ void OpenFile::putLineAcross(const std::uint8_t* bytes, std::size_t size) {
     put(lineEnd, sizeof lineEnd);
 }
 
-// The line from position_ to the block's end holds no special byte: it is
-// kept, the next block read (as readLine would read it at this point) and,
-// when the line ends there with CR LF, or the data ends, taken whole. False
-// when readLine must finish it from what was kept.
+// The line from position_ to the block's end holds no special byte, but
+// for a CR as the block's last byte: it is kept, the next block read (as
+// readLine would read it at this point) and, when the line ends there with
+// CR LF, at that CR, or where the data ends, taken whole. False when
+// readLine must finish it from what was kept.
 bool OpenFile::convertAcrossBlockEnd(LineWriter& out, const BlockRules& rules) {
-    const std::size_t begun = count_ - position_;
+    const bool endsWithCr = buffer_[count_ - 1] == cr;
+    const std::size_t begun = count_ - position_ - (endsWithCr ? 1 : 0);
     std::memcpy(carry_.data(), buffer_.data() + position_, begun);
     carrySize_ = begun;
     position_ = count_;
     const auto* carried = reinterpret_cast<const char*>(carry_.data());
-    if (!refill(Site::readLine)) {
+    if (!refill(Site::readLine) || endsWithCr) {
+        // The line is whole; a LF behind its CR belongs to it (a 0x1A there
+        // stays where it is and ends the data when it is met).
+        if (endsWithCr && dataRemaining_ && buffer_[0] == lf) position_ = 1;
         carrySize_ = 0;
         rules.convertLine(std::string_view(carried, begun), LinePlaces{}, out);
         return true;
@@ -324,7 +329,7 @@ bool OpenFile::convertBlockLines(OpenFile& to, const BlockRules& rules) {
             // A rule place at the start of the next line (behind at most an
             // indent): no plain line before it, and no need to mark the block
             // (where every line needs the rules, it never is).
-            if (special == block + count_) {
+            if (special >= block + count_ - 1 && (special == block + count_ || *special == cr)) {
                 if (!convertAcrossBlockEnd(out, rules)) return false;
                 continue;
             }
@@ -356,7 +361,8 @@ bool OpenFile::convertBlockLines(OpenFile& to, const BlockRules& rules) {
             // past the block's end; only a line ending with CR LF in the
             // block with no stop in it is taken here.
             const std::size_t lfAt = lines_.firstLineEnd(at, count_);
-            if (lines_.firstStop(at, lfAt) != lfAt) return false;
+            const std::size_t stop = lines_.firstStop(at, lfAt);
+            if (stop != lfAt && !(stop == count_ - 1 && block[stop] == cr)) return false;
             if (lfAt == count_) {
                 if (!convertAcrossBlockEnd(out, rules)) return false;
                 continue;

@@ -136,6 +136,14 @@ TEST(ConvertSource, KeywordLinesLongLinesAndNoLines) {
     std::string emptyLines;
     for (int i = 0; i < 1000; ++i) emptyLines += "\r\n";
     expectSameBothWays(emptyLines, "empty lines");
+    // A CR as the first block's last byte, and what may follow it.
+    for (const std::string& line : {std::string(507, 'q'), "RefPoint( 7 x 0.5 )" + std::string(488, ' ')}) {
+        for (const std::string& next : std::vector<std::string>{"\n", "\x1A", std::string(1, '\0'), "\r", "x", ""}) {
+            const std::string source = "ab\r\n" + line + "\r" + next + "cd\r\n";
+            ASSERT_EQ(source[511], '\r');
+            expectSameBothWays(source, "CR at the block's end, then " + std::to_string(next.empty() ? -1 : next[0]));
+        }
+    }
     expectSameBothWays("", "empty");
     expectSameBothWays("\x1A" "ab\r\n", "0x1A first");
 }
