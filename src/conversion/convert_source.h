@@ -12,11 +12,6 @@ class FileTable;
 
 namespace tolmar::conversion {
 
-// For the file layer: the first byte of the first place in [begin, end)
-// where LAYERCALL or REFPOINT stands in the upper-case form, or end. Only a
-// line holding one of them can be changed by the rules.
-const std::uint8_t* findRulePlace(const std::uint8_t* begin, const std::uint8_t* end);
-
 // Reads the source, open as sourceFile, to its end and writes each line
 // converted to outputFile: the first line without a test before it, then
 // line after line while atEndOfData says there is more. Runs of lines that

@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "common/vector_lanes.h"
+
 namespace tolmar::textfile {
 
 inline constexpr std::uint8_t nul = 0x00;
@@ -45,15 +47,6 @@ constexpr std::uint64_t zeroBytes(std::uint64_t word) { return (word - everyByte
 // Sixteen bytes as one value, compared byte by byte in one step.
 typedef std::uint8_t Bytes16 __attribute__((vector_size(16)));
 #endif
-#if defined(__SSE2__)
-// The same as chars, for the compiler's SSE2 builtin that gathers the top
-// bit of each byte of a comparison into one bit each (no header needed).
-typedef char Chars16 __attribute__((vector_size(16)));
-
-inline std::uint64_t bitsOf(Chars16 found) {
-    return static_cast<std::uint64_t>(static_cast<std::uint32_t>(__builtin_ia32_pmovmskb128(found)) & 0xFFFFu);
-}
-#endif
 
 }  // namespace scan_detail
 
@@ -67,9 +60,9 @@ inline std::uint64_t bitsOf(Chars16 found) {
     if constexpr (std::endian::native == std::endian::little) {
 #if defined(__SSE2__)
         for (; end - at >= 16; at += 16) {
-            Chars16 bytes;
+            Lanes<16>::Chars bytes;
             std::memcpy(&bytes, at, sizeof bytes);
-            const std::uint64_t found = bitsOf((bytes == static_cast<char>(nul)) | (bytes == static_cast<char>(lf)) |
+            const std::uint64_t found = Lanes<16>::bits((bytes == static_cast<char>(nul)) | (bytes == static_cast<char>(lf)) |
                                                (bytes == static_cast<char>(cr)) | (bytes == static_cast<char>(ctrlZ)));
             if (found != 0) return at + std::countr_zero(found);
         }
@@ -162,28 +155,28 @@ inline void markLinesPlain(const std::uint8_t* block, std::size_t size, BlockLin
     }
 }
 
-// The same bits, sixteen bytes at a time where the compiler offers SSE2
-// (x86-64, MinGW included) through its vector extension, else one byte at
-// a time.
-inline void markLines(const std::uint8_t* block, std::size_t size, BlockLines& lines) {
 #if defined(__SSE2__)
+// The same bits, width bytes at a time: compared whole, and their top bits
+// gathered into one bit each.
+template <std::size_t width>
+[[gnu::always_inline]] inline void markLinesWith(const std::uint8_t* block, std::size_t size, BlockLines& lines) {
+    using Chars = typename Lanes<width>::Chars;
     if (size > BlockLines::capacity) size = BlockLines::capacity;
     std::array<std::uint64_t, BlockLines::wordCount> crs{};
     std::array<std::uint64_t, BlockLines::wordCount> lfs{};
     std::array<std::uint64_t, BlockLines::wordCount> others{};
-    using scan_detail::Chars16;
-    // Whole words of 64 bytes, four times sixteen.
+    // Whole words of 64 bytes.
     std::size_t i = 0;
     for (; i + 64 <= size; i += 64) {
         std::uint64_t crBits = 0, lfBits = 0, otherBits = 0;
-        for (unsigned part = 0; part < 4; ++part) {
-            Chars16 bytes;
-            std::memcpy(&bytes, block + i + 16 * part, sizeof bytes);
-            const unsigned shift = 16 * part;
-            crBits |= scan_detail::bitsOf(bytes == static_cast<char>(cr)) << shift;
-            lfBits |= scan_detail::bitsOf(bytes == static_cast<char>(lf)) << shift;
-            otherBits |= scan_detail::bitsOf((bytes == static_cast<char>(nul)) | (bytes == static_cast<char>(ctrlZ)))
-                         << shift;
+        for (unsigned part = 0; part < 64 / width; ++part) {
+            Chars bytes;
+            std::memcpy(&bytes, block + i + width * part, sizeof bytes);
+            const unsigned shift = width * part;
+            crBits |= Lanes<width>::bits(bytes == static_cast<char>(cr)) << shift;
+            lfBits |= Lanes<width>::bits(bytes == static_cast<char>(lf)) << shift;
+            otherBits |=
+                Lanes<width>::bits((bytes == static_cast<char>(nul)) | (bytes == static_cast<char>(ctrlZ))) << shift;
         }
         crs[i / 64] = crBits;
         lfs[i / 64] = lfBits;
@@ -206,6 +199,32 @@ inline void markLines(const std::uint8_t* block, std::size_t size, BlockLines& l
         lines.lineEnds[word] = pairLfs;
         lines.stops[word] = (crs[word] & ~pairCrs) | (lfs[word] & ~pairLfs) | others[word];
     }
+}
+
+// Each width on its own, for the choice below and for the tests (the wide
+// one only where wideLanesAvailable(); without SSE2 both are the plain one).
+inline void markLines16(const std::uint8_t* block, std::size_t size, BlockLines& lines) {
+    markLinesWith<16>(block, size, lines);
+}
+[[gnu::target("avx2"), gnu::flatten]] inline void markLines32(const std::uint8_t* block, std::size_t size, BlockLines& lines) {
+    markLinesWith<32>(block, size, lines);
+}
+#else
+inline void markLines16(const std::uint8_t* block, std::size_t size, BlockLines& lines) {
+    markLinesPlain(block, size, lines);
+}
+inline void markLines32(const std::uint8_t* block, std::size_t size, BlockLines& lines) {
+    markLinesPlain(block, size, lines);
+}
+#endif
+
+// The same bits, 32 bytes at a time where the CPU has AVX2, else sixteen
+// where the compiler offers SSE2 (x86-64, MinGW included), both through its
+// vector extension, else one byte at a time.
+inline void markLines(const std::uint8_t* block, std::size_t size, BlockLines& lines) {
+#if defined(__SSE2__)
+    if (wideLanesAvailable()) markLines32(block, size, lines);
+    else markLines16(block, size, lines);
 #else
     markLinesPlain(block, size, lines);
 #endif

@@ -12,7 +12,9 @@
 #include <string_view>
 #include <vector>
 
+#include "common/vector_lanes.h"
 #include "conversion/convert_source.h"
+#include "conversion/rule_place.h"
 #include "conversion/text_operations.h"
 #include "support/both_loops.h"
 
@@ -83,9 +85,25 @@ TEST(ConvertSource, EveryByteThatMattersAtEveryPlace) {
     }
 }
 
-std::size_t foundRulePlace(const std::string& text) {
+using RulePlaceFinder = const std::uint8_t* (*)(const std::uint8_t*, const std::uint8_t*);
+
+struct RuleSearch {
+    const char* name;
+    RulePlaceFinder find;
+};
+
+// Every width of the search this CPU can run: the 32-place one is left out
+// where the CPU lacks AVX2.
+std::vector<RuleSearch> ruleSearches() {
+    std::vector<RuleSearch> all = {{"16 places at a time", conversion::findRulePlace16},
+                                   {"as chosen", conversion::findRulePlace}};
+    if (wideLanesAvailable()) all.push_back({"32 places at a time", conversion::findRulePlace32});
+    return all;
+}
+
+std::size_t foundRulePlace(RulePlaceFinder find, const std::string& text) {
     const auto* begin = reinterpret_cast<const std::uint8_t*>(text.data());
-    return static_cast<std::size_t>(conversion::findRulePlace(begin, begin + text.size()) - begin);
+    return static_cast<std::size_t>(find(begin, begin + text.size()) - begin);
 }
 
 std::size_t plainRulePlace(const std::string& text) {
@@ -94,9 +112,10 @@ std::size_t plainRulePlace(const std::string& text) {
 
 // The place of a keyword, in each spelling that counts, at every offset of
 // a text full of near misses (the first two letters, the keyword cut short),
-// and each text cut at every length: the sixteen-byte search finds what
+// and each text cut at every length: the search of every width finds what
 // trying every place finds.
-TEST(FindRulePlace, AgreesWithTryingEveryPlace) {
+TEST(FindRulePlace, EveryWidthAgreesWithTryingEveryPlace) {
+    const std::vector<RuleSearch> searches = ruleSearches();
     const std::string misses = "La Re la rE LAYERCAL REFPOIN L\xA6 r\x9A xLAYERCAL)\r\nREFPOINx l\xA6yerca ";
     for (const std::string keyword : {"LAYERCALL", "layercall", "L\xA6yerC\xA6ll", "LA\x98" "ERCALL", "REFPOINT",
                                       "refpoint", "RefP\xA7int"}) {
@@ -105,18 +124,21 @@ TEST(FindRulePlace, AgreesWithTryingEveryPlace) {
             text.insert(place, keyword);
             for (std::size_t length = 0; length <= text.size(); ++length) {
                 const std::string cut = text.substr(0, length);
-                ASSERT_EQ(foundRulePlace(cut), plainRulePlace(cut)) << keyword << " at " << place << ", " << length;
+                for (const RuleSearch& search : searches)
+                    ASSERT_EQ(foundRulePlace(search.find, cut), plainRulePlace(cut))
+                        << search.name << ": " << keyword << " at " << place << ", " << length;
             }
         }
     }
-    EXPECT_EQ(foundRulePlace(misses), misses.size());
+    for (const RuleSearch& search : searches) EXPECT_EQ(foundRulePlace(search.find, misses), misses.size());
     // Random bytes drawn from the letters of both keywords in every form.
     std::mt19937 random(3);
     const std::string letters = "LAYERCFPONITlayercfpoint\xA6\xA7\x98\r\n ";
     for (int round = 0; round < 20000; ++round) {
-        std::string text(random() % 80, ' ');
+        std::string text(random() % 160, ' ');
         for (char& byte : text) byte = letters[random() % letters.size()];
-        ASSERT_EQ(foundRulePlace(text), plainRulePlace(text)) << text;
+        for (const RuleSearch& search : searches)
+            ASSERT_EQ(foundRulePlace(search.find, text), plainRulePlace(text)) << search.name << ": " << text;
     }
 }
 

@@ -48,10 +48,24 @@ TEST(LineEndScan, AgreesWithTheByteByByteScan) {
     }
 }
 
+struct Marking {
+    const char* name;
+    void (*mark)(const std::uint8_t*, std::size_t, BlockLines&);
+};
+
+// Every width of the marking this CPU can run: the 32-byte one is left out
+// where the CPU lacks AVX2.
+std::vector<Marking> markings() {
+    std::vector<Marking> all = {{"16 bytes at a time", markLines16}, {"as chosen", markLines}};
+    if (wideLanesAvailable()) all.push_back({"32 bytes at a time", markLines32});
+    return all;
+}
+
 // Blocks of every size up to 512 with the special bytes, CR LF pairs among
-// them (also across each 64-byte word), at random places: the marking in
-// sixteen-byte steps gives the bits of the byte-by-byte one.
-TEST(BlockLines, MarkingAgreesWithTheByteByByteMarking) {
+// them (also across each 64-byte word and each step of every width), at
+// random places: each width of the marking gives the bits of the
+// byte-by-byte one.
+TEST(BlockLines, MarkingOfEveryWidthAgreesWithTheByteByByteMarking) {
     std::mt19937 random(7);
     const std::uint8_t bytes[] = {nul, lf, cr, ctrlZ, 'x', 0x8D, 0x9A, 0x2A};
     std::vector<std::uint8_t> block(BlockLines::capacity);
@@ -63,15 +77,19 @@ TEST(BlockLines, MarkingAgreesWithTheByteByByteMarking) {
         // A CR LF across the end of each word, and one at the end of the block.
         if (round % 2 == 0)
             for (std::size_t word = 1; word < BlockLines::wordCount; ++word) block[64 * word - 1] = cr, block[64 * word] = lf;
+        if (round % 4 == 1)
+            for (std::size_t step = 16; step < BlockLines::capacity; step += 32) block[step - 1] = cr, block[step] = lf;
         if (size >= 2 && round % 3 == 0) block[size - 2] = cr, block[size - 1] = lf;
         if (size >= 1 && round % 5 == 0) block[size - 1] = cr;
-        BlockLines fast;
         BlockLines plain;
-        fast.stops.fill(~std::uint64_t{0});  // what a block before left
-        markLines(block.data(), size, fast);
         markLinesPlain(block.data(), size, plain);
-        ASSERT_EQ(fast.lineEnds, plain.lineEnds) << "round " << round << ", size " << size;
-        ASSERT_EQ(fast.stops, plain.stops) << "round " << round << ", size " << size;
+        for (const Marking& marking : markings()) {
+            BlockLines fast;
+            fast.stops.fill(~std::uint64_t{0});  // what a block before left
+            marking.mark(block.data(), size, fast);
+            ASSERT_EQ(fast.lineEnds, plain.lineEnds) << marking.name << ", round " << round << ", size " << size;
+            ASSERT_EQ(fast.stops, plain.stops) << marking.name << ", round " << round << ", size " << size;
+        }
     }
 }
 

@@ -1,0 +1,75 @@
+// The two scans over each block, in every width this CPU can run, against
+// their plain versions: the marking of line ends and the other special bytes
+// (textfile::markLines) and the search for the first place of a keyword
+// (conversion::findRulePlace).
+//
+// The first input byte puts something where the steps of the widths meet:
+// its low three bits pick a place (15, 16, 17, 31, 32, 33, 63 or 64), bit 3
+// counts that place from the block's end instead, bits 4 and 5 pick what is
+// put there (CR LF, a keyword in one of its spellings, or the first two
+// letters of one). The rest of the input is the block, at most 512 bytes.
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "common/vector_lanes.h"
+#include "conversion/rule_place.h"
+#include "conversion/text_operations.h"
+#include "fuzz_check.h"
+#include "textfile/line_end_scan.h"
+
+namespace {
+
+using tolmar::textfile::BlockLines;
+
+using Mark = void (*)(const std::uint8_t*, std::size_t, BlockLines&);
+using Find = const std::uint8_t* (*)(const std::uint8_t*, const std::uint8_t*);
+
+void checkMarking(const std::vector<std::uint8_t>& block) {
+    BlockLines plain;
+    tolmar::textfile::markLinesPlain(block.data(), block.size(), plain);
+    std::vector<Mark> widths = {tolmar::textfile::markLines16, tolmar::textfile::markLines};
+    if (tolmar::wideLanesAvailable()) widths.push_back(tolmar::textfile::markLines32);
+    for (const Mark mark : widths) {
+        BlockLines fast;
+        fast.lineEnds.fill(~std::uint64_t{0});  // what a block before left
+        fast.stops.fill(~std::uint64_t{0});
+        mark(block.data(), block.size(), fast);
+        FUZZ_CHECK(fast.lineEnds == plain.lineEnds);
+        FUZZ_CHECK(fast.stops == plain.stops);
+    }
+}
+
+// From every start among the first bytes, as the block copy searches from
+// where the last line it took ended.
+void checkSearch(const std::vector<std::uint8_t>& block) {
+    std::vector<Find> widths = {tolmar::conversion::findRulePlace16, tolmar::conversion::findRulePlace};
+    if (tolmar::wideLanesAvailable()) widths.push_back(tolmar::conversion::findRulePlace32);
+    const std::uint8_t* end = block.data() + block.size();
+    for (std::size_t from = 0; from <= block.size() && from <= 40; ++from) {
+        const std::uint8_t* begin = block.data() + from;
+        const std::string_view text(reinterpret_cast<const char*>(begin), block.size() - from);
+        const std::uint8_t* expected = begin + tolmar::conversion::firstKeywordPlacePlain(text, "LAYERCALL", "REFPOINT");
+        for (const Find find : widths) FUZZ_CHECK(find(begin, end) == expected);
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size == 0) return 0;
+    std::vector<std::uint8_t> block(data + 1, data + std::min<std::size_t>(size, 1 + BlockLines::capacity));
+    constexpr std::size_t places[] = {15, 16, 17, 31, 32, 33, 63, 64};
+    constexpr std::string_view inserts[] = {"\r\n", "LAYERCALL", "reFp\xA7int", "Re"};
+    const std::size_t place = places[data[0] & 7];
+    const std::string_view insert = inserts[data[0] >> 4 & 3];
+    const std::size_t at = (data[0] & 8) != 0 ? (block.size() >= place ? block.size() - place : 0) : place;
+    for (std::size_t i = 0; i < insert.size() && at + i < block.size(); ++i)
+        block[at + i] = static_cast<std::uint8_t>(insert[i]);
+    checkMarking(block);
+    checkSearch(block);
+    return 0;
+}

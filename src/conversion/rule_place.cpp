@@ -1,0 +1,145 @@
+#include "conversion/rule_place.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstring>
+#include <string_view>
+
+#include "common/vector_lanes.h"
+#include "conversion/line_rules.h"
+#include "conversion/text_operations.h"
+
+namespace tolmar::conversion {
+
+namespace {
+
+constexpr std::string_view firstKeyword = ruleKeywords.first().text();
+constexpr std::string_view secondKeyword = ruleKeywords.second().text();
+
+#if defined(__SSE2__)
+// The bytes that count as a letter in the keyword test (at most three),
+// padded with repeats of the first.
+constexpr std::array<std::uint8_t, 3> bytesCountingAs(char letter) {
+    std::array<std::uint8_t, 3> bytes{};
+    std::size_t count = 0;
+    for (int value = 0; value < 256; ++value)
+        if (detail::counterparts[static_cast<std::size_t>(value)] == letter && count < bytes.size())
+            bytes[count++] = static_cast<std::uint8_t>(value);
+    for (std::size_t i = count; i < bytes.size(); ++i) bytes[i] = bytes[0];
+    return bytes;
+}
+
+bool keywordStartsAt(std::string_view bytes, std::size_t at) {
+    const std::string_view rest = bytes.substr(at);
+    return (rest.size() >= firstKeyword.size() && detail::keywordAt(rest, 0, firstKeyword)) ||
+           (rest.size() >= secondKeyword.size() && detail::keywordAt(rest, 0, secondKeyword));
+}
+
+// Sets each byte of counts where that of bytes counts as letter to -1 (all
+// bits set), the others to 0. Where the letter's bytes are its two cases and
+// perhaps one more, the cases are one compare of the byte with bit 5 set.
+// (Given back through a reference: a vector of 32 bytes returned from a
+// function that is not marked for AVX changes the ABI.)
+template <char letter, class Chars>
+[[gnu::always_inline]] inline void countAs(const Chars& bytes, Chars& counts) {
+    constexpr std::array<std::uint8_t, 3> set = bytesCountingAs(letter);
+    static_assert([] {
+        std::size_t count = 0;
+        for (int value = 0; value < 256; ++value) count += detail::counterparts[static_cast<std::size_t>(value)] == letter;
+        return count <= 3;
+    }());
+    constexpr auto small = static_cast<char>(set[0] | 0x20);
+    if constexpr (set[0] >= 'A' && set[0] <= 'Z' && static_cast<char>(set[1]) == small) {
+        counts = (bytes | 0x20) == small;
+        if constexpr (set[2] != set[0]) counts |= bytes == static_cast<char>(set[2]);
+    } else {
+        counts = (bytes == static_cast<char>(set[0])) | (bytes == static_cast<char>(set[1])) |
+                 (bytes == static_cast<char>(set[2]));
+    }
+}
+
+// width places at a time are tested for the first two letters of either
+// keyword, and only those places are compared whole: such a pair of letters
+// stands in about one line in seven of a scenery source.
+template <std::size_t width>
+[[gnu::always_inline]] inline const std::uint8_t* findRulePlaceWith(const std::uint8_t* begin,
+                                                                   const std::uint8_t* end) {
+    using Chars = typename Lanes<width>::Chars;
+    static_assert(firstKeyword.size() >= 2 && secondKeyword.size() >= 2);
+    const std::string_view bytes(reinterpret_cast<const char*>(begin), static_cast<std::size_t>(end - begin));
+    const std::size_t size = bytes.size();
+    // A run too short for one step of this width: the narrower steps, or
+    // place after place, as far as a keyword fits.
+    if (size < width + 1) {
+        if constexpr (width > 16) return findRulePlaceWith<width / 2>(begin, end);
+        constexpr std::size_t shortest = std::min(firstKeyword.size(), secondKeyword.size());
+        for (std::size_t at = 0; at + shortest <= size; ++at)
+            if (keywordStartsAt(bytes, at)) return begin + at;
+        return end;
+    }
+    // The places of [from, from + width) where the first two letters of
+    // either keyword stand, one bit each; reads from + width too.
+    const auto pairsAt = [begin](std::size_t from) {
+        Chars here;
+        Chars next;
+        std::memcpy(&here, begin + from, sizeof here);
+        std::memcpy(&next, begin + from + 1, sizeof next);
+        Chars first0, first1, second0, second1;
+        countAs<firstKeyword[0]>(here, first0);
+        countAs<firstKeyword[1]>(next, first1);
+        countAs<secondKeyword[0]>(here, second0);
+        countAs<secondKeyword[1]>(next, second1);
+        return Lanes<width>::bits((first0 & first1) | (second0 & second1));
+    };
+    const auto firstWhole = [&](std::size_t from, std::uint64_t bits) -> std::size_t {
+        for (; bits != 0; bits &= bits - 1) {
+            const std::size_t place = from + static_cast<std::size_t>(std::countr_zero(bits));
+            if (keywordStartsAt(bytes, place)) return place;
+        }
+        return size;
+    };
+    std::size_t at = 0;
+    for (; size - at >= width + 1; at += width)
+        if (const std::uint64_t bits = pairsAt(at); bits != 0)
+            if (const std::size_t place = firstWhole(at, bits); place != size) return begin + place;
+    if (at == size) return end;
+    // The last places once more width at a time, ending at the last byte
+    // (no keyword starts there), those already tested masked off.
+    const std::size_t from = size - (width + 1);
+    return begin + firstWhole(from, pairsAt(from) & (~std::uint64_t{0} << (at - from)));
+}
+
+#endif
+
+}  // namespace
+
+#if defined(__SSE2__)
+const std::uint8_t* findRulePlace16(const std::uint8_t* begin, const std::uint8_t* end) {
+    return findRulePlaceWith<16>(begin, end);
+}
+
+[[gnu::target("avx2"), gnu::flatten]] const std::uint8_t* findRulePlace32(const std::uint8_t* begin, const std::uint8_t* end) {
+    return findRulePlaceWith<32>(begin, end);
+}
+
+// 32 places at a time where the CPU has AVX2, else sixteen (SSE2), both
+// through the compiler's vector extension.
+const std::uint8_t* findRulePlace(const std::uint8_t* begin, const std::uint8_t* end) {
+    return wideLanesAvailable() ? findRulePlace32(begin, end) : findRulePlace16(begin, end);
+}
+#else
+// Other compilers take the plain search, place after place, for every width.
+const std::uint8_t* findRulePlace(const std::uint8_t* begin, const std::uint8_t* end) {
+    const std::string_view bytes(reinterpret_cast<const char*>(begin), static_cast<std::size_t>(end - begin));
+    return begin + firstKeywordPlacePlain(bytes, firstKeyword, secondKeyword);
+}
+const std::uint8_t* findRulePlace16(const std::uint8_t* begin, const std::uint8_t* end) {
+    return findRulePlace(begin, end);
+}
+const std::uint8_t* findRulePlace32(const std::uint8_t* begin, const std::uint8_t* end) {
+    return findRulePlace(begin, end);
+}
+#endif
+
+}  // namespace tolmar::conversion
