@@ -338,12 +338,13 @@ bool OpenFile::convertBlockLines(OpenFile& to, const BlockRules& rules) {
         } else {
             if (!marked_) {
                 markLines(block, count_, lines_);
+                firstStop_ = lines_.firstStop(0, count_);
                 marked_ = true;
             }
             // The lines that end with CR LF before the first other special
             // byte and before the rule place are plain; a line cut by the
             // block's end is not.
-            const std::size_t limit = lines_.firstStop(position_, std::min(rulePlace_, count_));
+            const std::size_t limit = firstStop(position_, std::min(rulePlace_, count_));
             const std::size_t at = lines_.behindLastLineEnd(position_, limit);
             if (at != position_) {
                 const std::size_t from = position_;
@@ -361,7 +362,7 @@ bool OpenFile::convertBlockLines(OpenFile& to, const BlockRules& rules) {
             // past the block's end; only a line ending with CR LF in the
             // block with no stop in it is taken here.
             const std::size_t lfAt = lines_.firstLineEnd(at, count_);
-            const std::size_t stop = lines_.firstStop(at, lfAt);
+            const std::size_t stop = firstStop(at, lfAt);
             if (stop != lfAt && !(stop == count_ - 1 && block[stop] == cr)) return false;
             if (lfAt == count_) {
                 if (!convertAcrossBlockEnd(out, rules)) return false;

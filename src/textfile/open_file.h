@@ -4,6 +4,7 @@
 // writing of lines through it. The table decides what may be opened; this
 // moves the bytes.
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -126,6 +127,10 @@ private:
     void writeOut(Site site, const std::uint8_t* block);
     [[noreturn]] void failFull(FileOperation operation, Site site);
     bool holdsHandle() const { return kind_ != FileKind::keyboard && !released_; }
+    // lines_.firstStop, at once while no stop lies before at.
+    std::size_t firstStop(std::size_t at, std::size_t end) const {
+        return at <= firstStop_ ? std::min(firstStop_, end) : lines_.firstStop(at, end);
+    }
 
     host::FileSystem& fileSystem_;
     host::Keyboard* keyboard_;
@@ -144,6 +149,7 @@ private:
     // (bufferSize + 1 while unknown).
     bool marked_ = false;
     BlockLines lines_;
+    std::size_t firstStop_ = 0;  // the block's first stop (or its size): most blocks have none
     const BlockRules* rules_ = nullptr;
     std::size_t rulePlace_ = bufferSize + 1;
     // A line that began at the end of the block before, without a special
