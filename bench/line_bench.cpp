@@ -94,8 +94,8 @@ void convertLineBench(benchmark::State& state) {
 }
 BENCHMARK(convertLineBench)->Name("convertLine")->Unit(benchmark::kMillisecond);
 
-// The loop of the run: plain lines copied block to block, the others read
-// and converted one by one.
+// The loop of the run: the lines of each block taken where they stand,
+// only the rare others read and converted one by one.
 void convertSource(FileTable& files) {
     files.openForReading(1, sourceName);
     files.openForWriting(2, outputName);

@@ -1,5 +1,5 @@
-// The run's conversion loop, which copies plain lines block to block,
-// against the plain loop that reads and converts one line at a time, on the
+// The run's conversion loop, which takes the lines of each block where they
+// stand (plain ones copied, the others converted there), against the plain loop that reads and converts one line at a time, on the
 // same source: the same output bytes, the same error, the same host calls.
 //
 // The first input byte says how the rest makes the source:

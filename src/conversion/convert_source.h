@@ -14,10 +14,12 @@ namespace tolmar::conversion {
 
 // Reads the source, open as sourceFile, to its end and writes each line
 // converted to outputFile: the first line without a test before it, then
-// line after line while atEndOfData says there is more. Runs of lines that
-// hold no keyword are copied block to block by the file layer; every other
-// line is read and converted on its own. line and rewritten are the run's
-// storage, kept from one line to the next.
+// line after line while atEndOfData says there is more. The file layer
+// takes the lines of each block where they stand: runs of lines that hold
+// no keyword are copied block to block, and lines that do are converted
+// there (convertLineInBlock); the rare others (a special byte in them, or
+// longer than a block) are read and converted on their own. line and
+// rewritten are the run's storage, kept from one line to the next.
 void convertSource(textfile::FileTable& files, int sourceFile, int outputFile, TextLine& line,
                    TextLine& rewritten);
 

@@ -2,8 +2,8 @@
 
 // The scan for the bytes that interrupt a run of plain line bytes: NUL (left
 // out), LF, CR (a line end) and 0x1A (the end of the data). Reading a line
-// copies everything before the first of them at once; copying plain lines
-// marks them in a whole block at once.
+// copies everything before the first of them at once; taking the lines of
+// a block where they stand marks them in the whole block at once.
 
 #include <array>
 #include <bit>

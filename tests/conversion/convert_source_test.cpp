@@ -1,4 +1,5 @@
-// The run's loop, which copies plain lines block to block, against the plain
+// The run's loop, which takes the lines of each block where they stand
+// (plain ones copied, the others converted there), against the plain
 // loop that reads and converts one line at a time: for sources that put each
 // byte that matters at every place of the first blocks, and across their
 // ends, both must write the same bytes, raise the same error and make the
