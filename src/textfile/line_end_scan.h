@@ -91,6 +91,29 @@ typedef std::uint8_t Bytes16 __attribute__((vector_size(16)));
     return findSpecialPlain(at, end);
 }
 
+#if defined(__SSE2__)
+// The same, 32 bytes at a time (for a CPU with AVX2), the rest as above.
+[[gnu::target("avx2"), gnu::flatten]] inline const std::uint8_t* findSpecial32(const std::uint8_t* at,
+                                                                              const std::uint8_t* end) {
+    for (; end - at >= 32; at += 32) {
+        Lanes<32>::Chars bytes;
+        std::memcpy(&bytes, at, sizeof bytes);
+        const std::uint64_t found = Lanes<32>::bits((bytes == static_cast<char>(nul)) | (bytes == static_cast<char>(lf)) |
+                                                    (bytes == static_cast<char>(cr)) | (bytes == static_cast<char>(ctrlZ)));
+        if (found != 0) return at + std::countr_zero(found);
+    }
+    return findSpecial(at, end);
+}
+#endif
+
+// findSpecial in the widest steps this CPU takes.
+inline const std::uint8_t* findSpecialWide(const std::uint8_t* at, const std::uint8_t* end) {
+#if defined(__SSE2__)
+    if (wideLanesAvailable()) return findSpecial32(at, end);
+#endif
+    return findSpecial(at, end);
+}
+
 // The line ends and the other special bytes of one block, one bit per
 // byte (bit i % 64 of word i / 64 for byte i). Made once per block, so that
 // runs of plain lines are found by counting bits, not by reading bytes again.

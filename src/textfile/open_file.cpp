@@ -293,7 +293,7 @@ bool OpenFile::convertAcrossBlockEnd(LineWriter& out, const BlockRules& rules) {
         return true;
     }
     const std::uint8_t* block = buffer_.data();
-    const std::uint8_t* special = findSpecial(block, block + count_);
+    const std::uint8_t* special = findSpecialWide(block, block + count_);
     if (block + count_ - special < 2 || special[0] != cr || special[1] != lf) return false;
     const auto rest = static_cast<std::size_t>(special - block);
     std::memcpy(carry_.data() + begun, block, rest);
@@ -325,7 +325,7 @@ bool OpenFile::convertBlockLines(OpenFile& to, const BlockRules& rules) {
         std::size_t crAt = 0;  // the CR of the next line's CR LF
         const std::uint8_t* special = nullptr;
         if (rulePlace_ < count_ && rulePlace_ - position_ < 16 &&
-            (special = findSpecial(block + position_, block + count_)) > block + rulePlace_) {
+            (special = findSpecialWide(block + position_, block + count_)) > block + rulePlace_) {
             // A rule place at the start of the next line (behind at most an
             // indent): no plain line before it, and no need to mark the block
             // (where every line needs the rules, it never is).
