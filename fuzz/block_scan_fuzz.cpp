@@ -1,6 +1,7 @@
-// The two scans over each block, in every width this CPU can run, against
+// The scans over each block, in every width this CPU can run, against
 // their plain versions: the marking of line ends and the other special bytes
-// (textfile::markLines) and the search for the first place of a keyword
+// (textfile::markLines), the search for the next of them
+// (textfile::findSpecial) and the search for the first place of a keyword
 // (conversion::findRulePlace).
 //
 // The first input byte puts something where the steps of the widths meet:
@@ -43,6 +44,21 @@ void checkMarking(const std::vector<std::uint8_t>& block) {
     }
 }
 
+// The first special byte from every start among the first bytes to the
+// block's end, as the lines of a block are taken one after the other.
+void checkLineEnds(const std::vector<std::uint8_t>& block) {
+    using Scan = const std::uint8_t* (*)(const std::uint8_t*, const std::uint8_t*);
+    std::vector<Scan> widths = {tolmar::textfile::findSpecial, tolmar::textfile::findSpecialWide};
+#if defined(__SSE2__)
+    if (tolmar::wideLanesAvailable()) widths.push_back(tolmar::textfile::findSpecial32);
+#endif
+    const std::uint8_t* end = block.data() + block.size();
+    for (std::size_t from = 0; from <= block.size() && from <= 40; ++from) {
+        const std::uint8_t* expected = tolmar::textfile::findSpecialPlain(block.data() + from, end);
+        for (const Scan scan : widths) FUZZ_CHECK(scan(block.data() + from, end) == expected);
+    }
+}
+
 // From every start among the first bytes, as the block copy searches from
 // where the last line it took ended.
 void checkSearch(const std::vector<std::uint8_t>& block) {
@@ -70,6 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t i = 0; i < insert.size() && at + i < block.size(); ++i)
         block[at + i] = static_cast<std::uint8_t>(insert[i]);
     checkMarking(block);
+    checkLineEnds(block);
     checkSearch(block);
     return 0;
 }
