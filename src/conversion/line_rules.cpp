@@ -16,7 +16,7 @@ namespace tolmar::conversion {
 namespace {
 
 constexpr const KeywordPair& keywords = ruleKeywords;
-constexpr char bracket = ')';
+constexpr std::string_view bracket = ")";
 constexpr std::string_view layerCallTail = " NewNr )";
 constexpr std::string_view layerMarkerLine = ";NeueLayNr ";
 constexpr std::string_view firstMark = " E= ";
@@ -48,8 +48,7 @@ bool holdsEqualsMark(std::string_view line) {
 // and has room for it. Inline, so that the tail is copied as the constant it is.
 [[gnu::always_inline]] inline std::string_view cutAtBracket(std::string_view line, long bytesBefore,
                                                             std::string_view tail, char* out) {
-    const std::size_t at = line.find(bracket);
-    const long keep = (at == std::string_view::npos ? -1 : static_cast<long>(at)) - bytesBefore;
+    const long keep = static_cast<long>(search(line, bracket)) - bytesBefore - 1;
     if (keep < 0) throw RunError(5, Site::convertLine);
     const auto kept = static_cast<std::size_t>(keep);
     if (kept + tail.size() > maxLineLength) throw RunError(5, Site::convertLine);

@@ -2,14 +2,9 @@
 
 namespace tolmar::conversion {
 
-std::size_t search(std::string_view line, std::string_view sought) {
+std::size_t detail::searchText(std::string_view line, std::string_view sought) {
     if (line.empty()) return 0;
     if (sought.empty()) return 1;
-    if (sought.size() == 1) {
-        // One byte (the rules' ")"): the first place it stands.
-        const std::size_t at = line.find(sought[0]);
-        return at == std::string_view::npos ? 0 : at + 1;
-    }
     // Blanks are everywhere in a line, so the hunt is for the first other
     // byte of the sought text; each place it is found is then compared whole.
     std::size_t anchor = 0;

@@ -186,7 +186,20 @@ inline std::size_t firstKeywordPlacePlain(std::string_view text, std::string_vie
     return text.size();
 }
 
+namespace detail {
+// search for a text of two bytes or more.
+std::size_t searchText(std::string_view line, std::string_view sought);
+}  // namespace detail
+
 // The position of the first place where sought matches line byte for byte.
-std::size_t search(std::string_view line, std::string_view sought);
+// One byte (the rules' ")") is found inline: the rules look for it in every
+// line they rewrite.
+inline std::size_t search(std::string_view line, std::string_view sought) {
+    if (sought.size() == 1) {
+        const std::size_t at = line.find(sought[0]);
+        return at == std::string_view::npos ? 0 : at + 1;
+    }
+    return detail::searchText(line, sought);
+}
 
 }  // namespace tolmar::conversion

@@ -87,16 +87,17 @@ public:
     bool atEndOfData();
     void writeLine(std::string_view line);
     // Takes the lines that follow in the block read, as long as each ends
-    // with CR LF inside the block and holds no NUL, LF or 0x1A, and writes
-    // to to what readLine, the conversion and to.writeLine would make of
-    // them one after the other: a line without a place that
+    // with CR LF inside the block and holds no NUL, lone CR or LF, or 0x1A,
+    // and writes to to what readLine, the conversion and to.writeLine would
+    // make of them one after the other: a line without a place that
     // rules.findRulePlace finds is copied as it is, runs of them as one
     // piece; a line with one goes to rules.convertLine. True when that used
     // the block up, so that the next line is in the next block; false when
     // the next line is one to read the general way, or when either file is
     // no disk file. A line that runs from the block's end into the next
-    // block is taken too, when it ends there with CR LF; otherwise the part
-    // in the block before is kept for readLine, which must come next.
+    // block is taken too where it ends there with CR LF (or its CR is the
+    // block's last byte, or the data ends); otherwise the part in the block
+    // before is kept for readLine, which must come next.
     bool convertBlockLines(OpenFile& to, const BlockRules& rules);
     // Writes out what is buffered and gives the handle back. The handle is
     // given back also when this raises.
