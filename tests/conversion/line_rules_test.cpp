@@ -166,6 +166,22 @@ bool heldByPair(std::string_view line, std::string_view keyword) {
     return first ? held.first : held.second;
 }
 
+// The keyword compare in eight-byte steps against the byte-by-byte one: each
+// byte value in each place of each keyword, behind a byte and with one
+// after it, so that no step starts at the line's start or ends at its end.
+TEST(TextOperations, KeywordCompareAgreesWithTheByteByByteOne) {
+    for (const std::string_view keyword : {std::string_view("LAYERCALL"), std::string_view("REFPOINT")}) {
+        for (std::size_t place = 0; place < keyword.size(); ++place) {
+            for (int value = 0; value < 256; ++value) {
+                std::string line = "x" + std::string(keyword) + "x";
+                line[1 + place] = static_cast<char>(value);
+                EXPECT_EQ(detail::keywordAt(line, 1, keyword), detail::keywordAtPlain(line, 1, keyword))
+                    << keyword << ", byte " << value << " at " << place;
+            }
+        }
+    }
+}
+
 // Both keywords in one line, each at every place around the other: the test
 // of both at once must report both, and only the one left whole when the
 // other is spoilt.
