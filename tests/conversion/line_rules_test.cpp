@@ -173,7 +173,9 @@ TEST(TextOperations, KeywordCompareAgreesWithTheByteByByteOne) {
     for (const std::string_view keyword : {std::string_view("LAYERCALL"), std::string_view("REFPOINT")}) {
         for (std::size_t place = 0; place < keyword.size(); ++place) {
             for (int value = 0; value < 256; ++value) {
-                std::string line = "x" + std::string(keyword) + "x";
+                std::string line(1, 'x');
+                line.append(keyword);
+                line.push_back('x');
                 line[1 + place] = static_cast<char>(value);
                 EXPECT_EQ(detail::keywordAt(line, 1, keyword), detail::keywordAtPlain(line, 1, keyword))
                     << keyword << ", byte " << value << " at " << place;
