@@ -32,7 +32,7 @@ static_assert(layerCallTail.size() - 4 + refPointTail.size() - 2 <= rewrittenGro
 
 // Whether line holds " E= " or " e= ": one pass over its "=" bytes, which
 // are rare in a scenery line, where E is in every longitude.
-bool holdsEqualsMark(std::string_view line) {
+[[gnu::always_inline]] inline bool holdsEqualsMark(std::string_view line) {
     static_assert(firstMark.size() == 4 && secondMark.size() == 4 && firstMark[2] == '=' && secondMark[2] == '=');
     for (std::size_t at = line.find('=', 2); at != std::string_view::npos && at + 1 < line.size();
          at = line.find('=', at + 1)) {
@@ -62,7 +62,7 @@ bool holdsEqualsMark(std::string_view line) {
 // rewrittenGrowth). Each line goes out through writeLine, the marker line
 // as soon as the LayerCall rule applied.
 template <class WriteLine>
-void applyRules(std::string_view line, KeywordsHeld held, char* scratch, WriteLine&& writeLine) {
+[[gnu::always_inline]] inline void applyRules(std::string_view line, KeywordsHeld held, char* scratch, WriteLine&& writeLine) {
     std::string_view current = line;
     if (held.first) {
         current = cutAtBracket(line, 3, layerCallTail, scratch);
