@@ -22,6 +22,7 @@ constexpr std::string_view layerMarkerLine = ";NeueLayNr ";
 constexpr std::string_view firstMark = " E= ";
 constexpr std::string_view secondMark = " e= ";
 constexpr std::string_view refPointTail = " E= 0.0 )";
+constexpr std::string_view noTail = "";
 
 // A rewritten line is never longer than the line read by more than this: a
 // cut drops at least the ")" (and the LayerCall rule three bytes before it)
@@ -43,35 +44,47 @@ static_assert(layerCallTail.size() - 4 + refPointTail.size() - 2 <= rewrittenGro
     return false;
 }
 
-// The first ")" and the bytes before it that the rule drops go; tail takes
-// their place. The result is built at out, which may be where line starts,
-// and has room for it. Inline, so that the tail is copied as the constant it is.
-[[gnu::always_inline]] inline std::string_view cutAtBracket(std::string_view line, long bytesBefore,
-                                                            std::string_view tail, char* out) {
+// How many bytes of line the rule keeps: those before the first ")" and
+// before the bytesBefore bytes in front of it; tail takes the place of the
+// rest. Raises 5 where there is no ")" or the result would be too long.
+[[gnu::always_inline]] inline std::size_t keptBeforeBracket(std::string_view line, long bytesBefore,
+                                                            std::string_view tail) {
     const long keep = static_cast<long>(search(line, bracket)) - bytesBefore - 1;
     if (keep < 0) throw RunError(5, Site::convertLine);
     const auto kept = static_cast<std::size_t>(keep);
     if (kept + tail.size() > maxLineLength) throw RunError(5, Site::convertLine);
-    if (out != line.data()) std::memcpy(out, line.data(), kept);
-    std::memcpy(out + kept, tail.data(), tail.size());
-    return {out, kept + tail.size()};
+    return kept;
 }
 
 // The LayerCall rule, then the RefPoint rule, on line, whose keywords held
-// says; a rewritten line is built in scratch (room for line's size plus
-// rewrittenGrowth). Each line goes out through writeLine, the marker line
-// as soon as the LayerCall rule applied.
-template <class WriteLine>
-[[gnu::always_inline]] inline void applyRules(std::string_view line, KeywordsHeld held, char* scratch, WriteLine&& writeLine) {
+// says (at least one). Each line goes out through write as a head and a
+// tail (empty where there is none), the marker line as soon as the LayerCall
+// rule applied. Only where the RefPoint rule must look at the line the
+// LayerCall rule made is that line built, in scratch (room for line's size
+// plus rewrittenGrowth).
+template <class Write>
+[[gnu::always_inline]] inline void applyRules(std::string_view line, KeywordsHeld held, char* scratch,
+                                              Write&& write) {
     std::string_view current = line;
     if (held.first) {
-        current = cutAtBracket(line, 3, layerCallTail, scratch);
-        writeLine(layerMarkerLine);
+        const std::size_t kept = keptBeforeBracket(line, 3, layerCallTail);
+        write(layerMarkerLine, noTail);
+        // The cut may have taken the second keyword away; the tail, which
+        // begins with a blank, adds none.
+        const std::string_view head = line.substr(0, kept);
+        if (!held.second || !holdsKeyword(head, keywords.second())) {
+            write(head, layerCallTail);
+            return;
+        }
+        std::memcpy(scratch, head.data(), kept);
+        std::memcpy(scratch + kept, layerCallTail.data(), layerCallTail.size());
+        current = std::string_view(scratch, kept + layerCallTail.size());
     }
-    // The LayerCall rule may have cut the second keyword away.
-    if ((!held.first || (held.second && holdsKeyword(current, keywords.second()))) && !holdsEqualsMark(current))
-        current = cutAtBracket(current, 1, refPointTail, scratch);
-    writeLine(current);
+    if (holdsEqualsMark(current)) {
+        write(current, noTail);
+        return;
+    }
+    write(current.substr(0, keptBeforeBracket(current, 1, refPointTail)), refPointTail);
 }
 
 // Which keywords line holds, from the places findRulePlace found in it
@@ -115,7 +128,17 @@ void convertLine(textfile::FileTable& files, int fileNumber, const TextLine& lin
         return;
     }
     makeRoom(rewritten, line.size());
-    applyRules(line, held, rewritten.data(), [&](std::string_view text) { files.writeLine(fileNumber, text); });
+    char* const scratch = rewritten.data();
+    applyRules(line, held, scratch, [&](std::string_view head, std::string_view tail) {
+        if (tail.empty()) {
+            files.writeLine(fileNumber, head);
+            return;
+        }
+        // head and tail made one line in rewritten (head may stand there already).
+        if (head.data() != scratch) std::memcpy(scratch, head.data(), head.size());
+        std::memcpy(scratch + head.size(), tail.data(), tail.size());
+        files.writeLine(fileNumber, std::string_view(scratch, head.size() + tail.size()));
+    });
 }
 
 void convertLineInBlock(std::string_view line, textfile::LinePlaces places, textfile::LineWriter& out) {
@@ -124,7 +147,7 @@ void convertLineInBlock(std::string_view line, textfile::LinePlaces places, text
         out.writeLine(line);
         return;
     }
-    const auto write = [&](std::string_view text) { out.writeLine(text); };
+    const auto write = [&](std::string_view head, std::string_view tail) { out.writeLine(head, tail); };
     constexpr std::size_t longestInBlocks = 2 * textfile::OpenFile::bufferSize;
     std::array<char, longestInBlocks + rewrittenGrowth> scratch;
     if (line.size() <= longestInBlocks) {

@@ -119,7 +119,8 @@ const std::uint8_t* findRulePlace16(const std::uint8_t* begin, const std::uint8_
     return findRulePlaceWith<16>(begin, end);
 }
 
-[[gnu::target("avx2"), gnu::flatten]] const std::uint8_t* findRulePlace32(const std::uint8_t* begin, const std::uint8_t* end) {
+[[gnu::target("avx2"), gnu::flatten]] const std::uint8_t* findRulePlace32(const std::uint8_t* begin,
+                                                                          const std::uint8_t* end) {
     return findRulePlaceWith<32>(begin, end);
 }
 

@@ -48,6 +48,27 @@ constexpr std::uint64_t zeroBytes(std::uint64_t word) { return (word - everyByte
 typedef std::uint8_t Bytes16 __attribute__((vector_size(16)));
 #endif
 
+#if defined(__SSE2__)
+// Moves at, width bytes a step, to the first special byte before end: true
+// when there is one in the steps that fit, false with at at the first byte
+// after them.
+template <std::size_t width>
+[[gnu::always_inline]] inline bool specialInSteps(const std::uint8_t*& at, const std::uint8_t* end) {
+    using Chars = typename Lanes<width>::Chars;
+    for (; static_cast<std::size_t>(end - at) >= width; at += width) {
+        Chars bytes;
+        std::memcpy(&bytes, at, sizeof bytes);
+        const Chars found = (bytes == static_cast<char>(nul)) | (bytes == static_cast<char>(lf)) |
+                            (bytes == static_cast<char>(cr)) | (bytes == static_cast<char>(ctrlZ));
+        if (const std::uint64_t bits = Lanes<width>::bits(found); bits != 0) {
+            at += std::countr_zero(bits);
+            return true;
+        }
+    }
+    return false;
+}
+#endif
+
 }  // namespace scan_detail
 
 // The first special byte in [at, end), or end. Where the compiler offers
@@ -59,13 +80,7 @@ typedef std::uint8_t Bytes16 __attribute__((vector_size(16)));
     using namespace scan_detail;
     if constexpr (std::endian::native == std::endian::little) {
 #if defined(__SSE2__)
-        for (; end - at >= 16; at += 16) {
-            Lanes<16>::Chars bytes;
-            std::memcpy(&bytes, at, sizeof bytes);
-            const std::uint64_t found = Lanes<16>::bits((bytes == static_cast<char>(nul)) | (bytes == static_cast<char>(lf)) |
-                                               (bytes == static_cast<char>(cr)) | (bytes == static_cast<char>(ctrlZ)));
-            if (found != 0) return at + std::countr_zero(found);
-        }
+        if (specialInSteps<16>(at, end)) return at;
 #elif defined(__GNUC__)
         for (; end - at >= 16; at += 16) {
             Bytes16 bytes;
@@ -95,13 +110,7 @@ typedef std::uint8_t Bytes16 __attribute__((vector_size(16)));
 // The same, 32 bytes at a time (for a CPU with AVX2), the rest as above.
 [[gnu::target("avx2"), gnu::flatten]] inline const std::uint8_t* findSpecial32(const std::uint8_t* at,
                                                                               const std::uint8_t* end) {
-    for (; end - at >= 32; at += 32) {
-        Lanes<32>::Chars bytes;
-        std::memcpy(&bytes, at, sizeof bytes);
-        const std::uint64_t found = Lanes<32>::bits((bytes == static_cast<char>(nul)) | (bytes == static_cast<char>(lf)) |
-                                                    (bytes == static_cast<char>(cr)) | (bytes == static_cast<char>(ctrlZ)));
-        if (found != 0) return at + std::countr_zero(found);
-    }
+    if (scan_detail::specialInSteps<32>(at, end)) return at;
     return findSpecial(at, end);
 }
 #endif
@@ -229,7 +238,8 @@ template <std::size_t width>
 inline void markLines16(const std::uint8_t* block, std::size_t size, BlockLines& lines) {
     markLinesWith<16>(block, size, lines);
 }
-[[gnu::target("avx2"), gnu::flatten]] inline void markLines32(const std::uint8_t* block, std::size_t size, BlockLines& lines) {
+[[gnu::target("avx2"), gnu::flatten]] inline void markLines32(const std::uint8_t* block, std::size_t size,
+                                                             BlockLines& lines) {
     markLinesWith<32>(block, size, lines);
 }
 #else

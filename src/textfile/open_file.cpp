@@ -257,18 +257,18 @@ void OpenFile::put(const std::uint8_t* data, std::size_t size) {
 void OpenFile::writeLine(std::string_view line) {
     const Site site = Site::writeLine;
     if (mode_ != FileMode::writing) throw RunError(54, site);
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(line.data());
     if (kind_ == FileKind::disk) {
-        putLine(bytes, line.size());
+        putLine(line, std::string_view(line.data(), 0));
         return;
     }
     // A full medium raises from put, after giving the handle back.
-    put(bytes, line.size());
+    put(reinterpret_cast<const std::uint8_t*>(line.data()), line.size());
     put(lineEnd, sizeof lineEnd);
 }
 
-void OpenFile::putLineAcross(const std::uint8_t* bytes, std::size_t size) {
-    put(bytes, size);
+void OpenFile::putLineAcross(std::string_view head, std::string_view tail) {
+    put(reinterpret_cast<const std::uint8_t*>(head.data()), head.size());
+    put(reinterpret_cast<const std::uint8_t*>(tail.data()), tail.size());
     put(lineEnd, sizeof lineEnd);
 }
 

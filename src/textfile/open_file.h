@@ -30,6 +30,8 @@ class LineWriter {
 public:
     explicit LineWriter(OpenFile& output) : output_(output) {}
     void writeLine(std::string_view line);
+    // head and tail as one line.
+    void writeLine(std::string_view head, std::string_view tail);
 
 private:
     OpenFile& output_;
@@ -118,10 +120,11 @@ private:
     bool copiesBlocks() const;
     bool convertAcrossBlockEnd(LineWriter& out, const BlockRules& rules);
     void put(const std::uint8_t* data, std::size_t size);
-    // writeLine for a disk file open for writing.
-    void putLine(const std::uint8_t* bytes, std::size_t size);
+    // writeLine for a disk file open for writing, of the line head and
+    // tail make.
+    void putLine(std::string_view head, std::string_view tail);
     // putLine for a line that does not fit in the block being filled.
-    void putLineAcross(const std::uint8_t* bytes, std::size_t size);
+    void putLineAcross(std::string_view head, std::string_view tail);
     friend class LineWriter;
     void writeOut(Site site);
     // The same for the count_ bytes at block in place of the buffer's.
@@ -160,23 +163,26 @@ private:
     std::size_t carrySize_ = 0;
 };
 
-// Kept inline: the conversion writes every line it changes through here.
-inline void OpenFile::putLine(const std::uint8_t* bytes, std::size_t size) {
-    // The common case: the line and its CR LF fit in the block being filled.
+// Kept inline: the conversion writes every line it changes through here,
+// most with a constant tail.
+inline void OpenFile::putLine(std::string_view head, std::string_view tail) {
+    // The common case: the line and its CR LF fit in the block being filled,
+    // but do not fill it.
+    const std::size_t size = head.size() + tail.size();
     if (count_ + size + 2 < bufferSize) {
         std::uint8_t* at = buffer_.data() + count_;
-        std::memcpy(at, bytes, size);
+        std::memcpy(at, head.data(), head.size());
+        if (!tail.empty()) std::memcpy(at + head.size(), tail.data(), tail.size());
         at[size] = cr;
         at[size + 1] = lf;
         count_ += size + 2;
         return;
     }
-    putLineAcross(bytes, size);
+    putLineAcross(head, tail);
 }
 
 // The output is a disk file open for writing: convertBlockLines made sure of it.
-inline void LineWriter::writeLine(std::string_view line) {
-    output_.putLine(reinterpret_cast<const std::uint8_t*>(line.data()), line.size());
-}
+inline void LineWriter::writeLine(std::string_view line) { output_.putLine(line, std::string_view(line.data(), 0)); }
+inline void LineWriter::writeLine(std::string_view head, std::string_view tail) { output_.putLine(head, tail); }
 
 }  // namespace tolmar::textfile
