@@ -18,8 +18,9 @@ namespace tolmar::conversion {
 // takes the lines of each block where they stand: runs of lines that hold
 // no keyword are copied block to block, and lines that do are converted
 // there (convertLineInBlock); the rare others (a special byte in them, or
-// longer than a block) are read and converted on their own. line and
-// rewritten are the run's storage, kept from one line to the next.
+// running across more than one block end) are read and converted on their
+// own. line and rewritten are the run's storage, kept from one line to the
+// next.
 void convertSource(textfile::FileTable& files, int sourceFile, int outputFile, TextLine& line,
                    TextLine& rewritten);
 
