@@ -36,28 +36,66 @@ bool keywordStartsAt(std::string_view bytes, std::size_t at) {
            (rest.size() >= secondKeyword.size() && detail::keywordAt(rest, 0, secondKeyword));
 }
 
-// Sets each byte of counts where that of bytes counts as letter to -1 (all
-// bits set), the others to 0. Where the letter's bytes are its two cases and
-// perhaps one more, the cases are one compare of the byte with bit 5 set.
-// (Given back through a reference: a vector of 32 bytes returned from a
-// function that is not marked for AVX changes the ABI.)
+// Hides v's value from the compiler, so that it keeps v in a register
+// instead of making the constant anew in every step of a loop (g++ does,
+// three instructions for each vector of one byte repeated). Only g++ needs
+// it, and clang refuses a vector of 32 bytes as the operand of an asm in a
+// function not marked for AVX.
+template <class Chars>
+[[gnu::always_inline]] inline void keepInRegister(Chars& v) {
+#if defined(__clang__)
+    (void)v;
+#else
+    asm("" : "+x"(v));
+#endif
+}
+
+// The test of one letter of a keyword over width bytes: each byte that
+// counts as the letter gives -1 (all bits set), the others 0. Where the
+// letter's bytes are its two cases and perhaps one more, the cases are one
+// compare of the byte with bit 5 set. The vectors it compares with are made
+// once, before a search's loop. (Results are given back through a
+// reference: a vector of 32 bytes returned from a function that is not
+// marked for AVX changes the ABI.)
 template <char letter, class Chars>
-[[gnu::always_inline]] inline void countAs(const Chars& bytes, Chars& counts) {
-    constexpr std::array<std::uint8_t, 3> set = bytesCountingAs(letter);
+struct LetterTest {
+    static constexpr std::array<std::uint8_t, 3> set = bytesCountingAs(letter);
     static_assert([] {
         std::size_t count = 0;
         for (int value = 0; value < 256; ++value) count += detail::counterparts[static_cast<std::size_t>(value)] == letter;
         return count <= 3;
     }());
-    constexpr auto small = static_cast<char>(set[0] | 0x20);
-    if constexpr (set[0] >= 'A' && set[0] <= 'Z' && static_cast<char>(set[1]) == small) {
-        counts = (bytes | 0x20) == small;
-        if constexpr (set[2] != set[0]) counts |= bytes == static_cast<char>(set[2]);
-    } else {
-        counts = (bytes == static_cast<char>(set[0])) | (bytes == static_cast<char>(set[1])) |
-                 (bytes == static_cast<char>(set[2]));
+    static constexpr auto small = static_cast<char>(set[0] | 0x20);
+    static constexpr bool byCase = set[0] >= 'A' && set[0] <= 'Z' && static_cast<char>(set[1]) == small;
+
+    static constexpr bool oneMore = set[2] != set[0];
+
+    Chars first;   // the small letter, or the first byte
+    Chars second;  // the third byte, or the second (where it is used)
+    Chars third;   // the third byte where there is no case pair
+
+    [[gnu::always_inline]] LetterTest() {
+        first = Chars{} + (byCase ? small : static_cast<char>(set[0]));
+        keepInRegister(first);
+        if constexpr (!byCase || oneMore) {
+            second = Chars{} + static_cast<char>(byCase ? set[2] : set[1]);
+            keepInRegister(second);
+        }
+        if constexpr (!byCase) {
+            third = Chars{} + static_cast<char>(set[2]);
+            keepInRegister(third);
+        }
     }
-}
+    // folded is bytes | 0x20.
+    [[gnu::always_inline]] void test(const Chars& bytes, const Chars& folded, Chars& counts) const {
+        if constexpr (byCase) {
+            counts = folded == first;
+            if constexpr (oneMore) counts |= bytes == second;
+        } else {
+            counts = (bytes == first) | (bytes == second) | (bytes == third);
+        }
+    }
+};
 
 // width places at a time are tested for the first two letters of either
 // keyword, and only those places are compared whole: such a pair of letters
@@ -80,16 +118,24 @@ template <std::size_t width>
     }
     // The places of [from, from + width) where the first two letters of
     // either keyword stand, one bit each; reads from + width too.
-    const auto pairsAt = [begin](std::size_t from) {
+    const LetterTest<firstKeyword[0], Chars> firstOfFirst;
+    const LetterTest<firstKeyword[1], Chars> secondOfFirst;
+    const LetterTest<secondKeyword[0], Chars> firstOfSecond;
+    const LetterTest<secondKeyword[1], Chars> secondOfSecond;
+    Chars caseBit = Chars{} + static_cast<char>(0x20);
+    keepInRegister(caseBit);
+    const auto pairsAt = [&](std::size_t from) {
         Chars here;
         Chars next;
         std::memcpy(&here, begin + from, sizeof here);
         std::memcpy(&next, begin + from + 1, sizeof next);
+        const Chars hereFolded = here | caseBit;
+        const Chars nextFolded = next | caseBit;
         Chars first0, first1, second0, second1;
-        countAs<firstKeyword[0]>(here, first0);
-        countAs<firstKeyword[1]>(next, first1);
-        countAs<secondKeyword[0]>(here, second0);
-        countAs<secondKeyword[1]>(next, second1);
+        firstOfFirst.test(here, hereFolded, first0);
+        secondOfFirst.test(next, nextFolded, first1);
+        firstOfSecond.test(here, hereFolded, second0);
+        secondOfSecond.test(next, nextFolded, second1);
         return Lanes<width>::bits((first0 & first1) | (second0 & second1));
     };
     const auto firstWhole = [&](std::size_t from, std::uint64_t bits) -> std::size_t {
