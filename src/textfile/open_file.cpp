@@ -322,20 +322,14 @@ bool OpenFile::convertBlockLines(OpenFile& to, const BlockRules& rules) {
         // first at or after a position before this one.
         if (rulePlace_ > count_ || rulePlace_ < position_)
             rulePlace_ = static_cast<std::size_t>(rules.findRulePlace(block + position_, block + count_) - block);
-        std::size_t crAt = 0;  // the CR of the next line's CR LF
-        const std::uint8_t* special = nullptr;
-        if (rulePlace_ < count_ && rulePlace_ - position_ < 16 &&
-            (special = findSpecialWide(block + position_, block + count_)) > block + rulePlace_) {
-            // A rule place at the start of the next line (behind at most an
-            // indent): no plain line before it, and no need to mark the block
-            // (where every line needs the rules, it never is).
-            if (special >= block + count_ - 1 && (special == block + count_ || *special == cr)) {
-                if (!convertAcrossBlockEnd(out, rules)) return false;
-                continue;
-            }
-            if (block + count_ - special < 2 || special[0] != cr || special[1] != lf) return false;
-            crAt = static_cast<std::size_t>(special - block);
-        } else {
+        // A rule place at the start of the next line (behind at most an
+        // indent): no plain line before it, and no need to mark the block
+        // (where every line needs the rules, it never is). Otherwise the
+        // marks give the plain lines before the next one and its end.
+        const std::uint8_t* special = nullptr;  // the next line's first special byte, or the block's end
+        const bool ruleLineNext = rulePlace_ < count_ && rulePlace_ - position_ < 16 &&
+                                  (special = findSpecialWide(block + position_, block + count_)) > block + rulePlace_;
+        if (!ruleLineNext) {
             if (!marked_) {
                 markLines(block, count_, lines_);
                 firstStop_ = lines_.firstStop(0, count_);
@@ -359,17 +353,19 @@ bool OpenFile::convertBlockLines(OpenFile& to, const BlockRules& rules) {
                 if (at == count_) return true;
             }
             // The line after them holds the rule place or a stop, or runs
-            // past the block's end; only a line ending with CR LF in the
-            // block with no stop in it is taken here.
+            // past the block's end.
             const std::size_t lfAt = lines_.firstLineEnd(at, count_);
             const std::size_t stop = firstStop(at, lfAt);
-            if (stop != lfAt && !(stop == count_ - 1 && block[stop] == cr)) return false;
-            if (lfAt == count_) {
-                if (!convertAcrossBlockEnd(out, rules)) return false;
-                continue;
-            }
-            crAt = lfAt - 1;
+            special = block + (stop < lfAt || lfAt == count_ ? stop : lfAt - 1);
         }
+        // Only a line ending with CR LF in the block, or running past its end
+        // with no special byte but a CR as the block's last, is taken here.
+        if (special >= block + count_ - 1 && (special == block + count_ || *special == cr)) {
+            if (!convertAcrossBlockEnd(out, rules)) return false;
+            continue;
+        }
+        if (block + count_ - special < 2 || special[0] != cr || special[1] != lf) return false;
+        const auto crAt = static_cast<std::size_t>(special - block);  // the CR of the line's CR LF
         const std::string_view line(reinterpret_cast<const char*>(block) + position_, crAt - position_);
         // The rule place lies in this line (none comes before it); the search
         // goes on behind it to the block's end, for this line and those after.
