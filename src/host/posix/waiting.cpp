@@ -47,6 +47,11 @@ private:
     itimerval previousTimer_{};
 };
 
+// Draws the screen anew if the terminal was taken again since the last call.
+void resumeIfContinued() {
+    if (takeContinued() && resumeHandler) resumeHandler();
+}
+
 }  // namespace
 
 int openWaiting(const char* path, int flags) {
@@ -66,10 +71,6 @@ int openWaiting(const char* path, int flags) {
 }
 
 void setResumeHandler(std::function<void()> handler) { resumeHandler = std::move(handler); }
-
-void resumeIfContinued() {
-    if (takeContinued() && resumeHandler) resumeHandler();
-}
 
 bool waitUntilReady(int fd, short events, int timeoutMs) {
     using Clock = std::chrono::steady_clock;

@@ -22,7 +22,5 @@ int openWaiting(const char* path, int flags);
 
 // What draws the screen anew after a continue; the terminal sets it.
 void setResumeHandler(std::function<void()> handler);
-// Calls it if the terminal was taken again since the last call.
-void resumeIfContinued();
 
 }  // namespace tolmar::host
