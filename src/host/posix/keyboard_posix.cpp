@@ -44,7 +44,6 @@ std::optional<int> PosixKeyboard::askCursorForm(int screenFd) {
         if (left <= 0 || !readMore(static_cast<int>(left))) break;
         answered = takeCursorFormReplies(buffer_, form);
     }
-    if (!answered) takeCursorFormReplies(buffer_, form);
     buffer_.insert(0, waiting);
     return form;
 }
