@@ -258,8 +258,8 @@ TerminalHost openTerminalHost() {
     // Where a standard stream is redirected, the console is still there by
     // its own names.
     const bool redirected = !streams->inputIsTerminal() || !streams->outputIsTerminal();
-    HANDLE output = streams->outputIsTerminal() ? ::GetStdHandle(STD_OUTPUT_HANDLE) : nullptr;
-    HANDLE input = streams->inputIsTerminal() ? ::GetStdHandle(STD_INPUT_HANDLE) : nullptr;
+    HANDLE output = streams->outputHandle();
+    HANDLE input = streams->inputHandle();
     if (redirected) {
         output = openConsole(L"CONOUT$");
         input = output != nullptr ? openConsole(L"CONIN$") : nullptr;

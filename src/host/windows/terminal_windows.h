@@ -78,6 +78,9 @@ public:
     std::optional<std::uint8_t> readInputByte() override;
     bool inputWaiting() override { return next_ < buffer_.size(); }
     void writeOutput(std::string_view bytes) override;
+    // The handles they were opened with, for the terminal where both are the console.
+    HANDLE inputHandle() const { return input_; }
+    HANDLE outputHandle() const { return output_; }
 
 private:
     HANDLE input_;
