@@ -2,8 +2,6 @@
 
 #include <array>
 #include <cstring>
-#include <new>
-#include <stdexcept>
 #include <string_view>
 
 #include "common/run_error.h"
@@ -109,13 +107,8 @@ KeywordsHeld keywordsAt(std::string_view line, textfile::LinePlaces places) {
 
 // Room in rewritten for what the rules make of a line of lineSize bytes.
 void makeRoom(TextLine& rewritten, std::size_t lineSize) {
-    try {
-        if (rewritten.size() < lineSize + rewrittenGrowth) rewritten.resize(lineSize + rewrittenGrowth);
-    } catch (const std::bad_alloc&) {
-        throw RunError(14, Site::convertLine);
-    } catch (const std::length_error&) {
-        throw RunError(14, Site::convertLine);
-    }
+    if (rewritten.size() < lineSize + rewrittenGrowth)
+        growLine(Site::convertLine, [&] { rewritten.resize(lineSize + rewrittenGrowth); });
 }
 
 }  // namespace

@@ -2,9 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
-#include <new>
 #include <optional>
-#include <stdexcept>
 
 #include "textfile/file_errors.h"
 #include "host/termination.h"
@@ -106,13 +104,7 @@ void OpenFile::readLine(TextLine& line) {
 }
 
 void OpenFile::reserveLine(TextLine& line, std::size_t size) {
-    try {
-        line.reserve(size);
-    } catch (const std::bad_alloc&) {
-        throw RunError(14, Site::readLine);
-    } catch (const std::length_error&) {
-        throw RunError(14, Site::readLine);
-    }
+    growLine(Site::readLine, [&] { line.reserve(size); });
 }
 
 void OpenFile::readLineGenerally(TextLine& line) {
@@ -121,13 +113,7 @@ void OpenFile::readLineGenerally(TextLine& line) {
     line.clear();
     auto store = [&](const std::uint8_t* data, std::size_t size) {
         if (line.size() + size > longestLineRead) throw RunError(5, site);
-        try {
-            line.append(reinterpret_cast<const char*>(data), size);
-        } catch (const std::bad_alloc&) {
-            throw RunError(14, site);
-        } catch (const std::length_error&) {
-            throw RunError(14, site);
-        }
+        growLine(site, [&] { line.append(reinterpret_cast<const char*>(data), size); });
     };
     std::uint8_t byte = 0;
     if (carrySize_ != 0) {
