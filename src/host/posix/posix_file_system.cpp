@@ -197,7 +197,7 @@ void PosixFileSystem::create(const std::string& hostPath) {
 
 std::size_t PosixFileSystem::read(FileHandle handle, std::uint8_t* buffer, std::size_t size) {
     const int fd = descriptorOf(handle);
-    const Use& use = useOf(handle);
+    const Use& use = useFor(handle);
     const bool polled = use.waits;
     for (;;) {
         // A port that sends nothing does not answer.
@@ -214,7 +214,7 @@ std::size_t PosixFileSystem::read(FileHandle handle, std::uint8_t* buffer, std::
 
 std::size_t PosixFileSystem::write(FileHandle handle, const std::uint8_t* data, std::size_t size) {
     const int fd = descriptorOf(handle);
-    const bool polled = useOf(handle).waits;
+    const bool polled = useFor(handle).waits;
     std::size_t done = 0;
     while (done < size) {
         if (polled) waitUntilReady(fd, POLLOUT, -1);

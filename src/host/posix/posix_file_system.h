@@ -64,6 +64,14 @@ private:
     Resolution resolve(const std::vector<std::string>& components);
     OpenedFile remember(const std::string& hostPath, int accessMode);
     Use& useOf(FileHandle handle);
+    // The same for reading and writing, which run for every block and need
+    // not make room for a descriptor the table does not hold (a plain file
+    // opened before any that waits).
+    const Use& useFor(FileHandle handle) const {
+        static const Use plain;
+        const auto index = static_cast<std::size_t>(descriptorOf(handle));
+        return index < uses_.size() ? uses_[index] : plain;
+    }
 
     SerialPorts serialPorts_;
     std::vector<Use> uses_;  // by descriptor
