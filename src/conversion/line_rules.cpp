@@ -86,23 +86,22 @@ template <class Write>
 }
 
 // Which keywords line holds, from the places findRulePlace found in it
-// where they are known: the keyword at the first and at the next place
-// tell, unless both are the same keyword (the other may follow) or a place
-// holds neither; then the whole line is looked at.
+// where they are known. Each place is where one of the keywords stands, and
+// their first letters differ, so its first byte tells which: the first and
+// the next place tell all, unless both are the same keyword (the other may
+// follow); then the whole line is looked at.
 KeywordsHeld keywordsAt(std::string_view line, textfile::LinePlaces places) {
-    constexpr std::string_view first = keywords.first().text();
-    constexpr std::string_view second = keywords.second().text();
+    constexpr char firstLetter = keywords.first().text()[0];
+    static_assert(firstLetter != keywords.second().text()[0]);
+    if (!places.known) return holdsKeywords(line, keywords);
     KeywordsHeld held;
     const auto take = [&](std::size_t place) {
-        const std::size_t left = line.size() - place;
-        if (left >= first.size() && detail::keywordAt(line, place, first)) return held.first = true;
-        if (left >= second.size() && detail::keywordAt(line, place, second)) return held.second = true;
-        return false;
+        (detail::counterparts[static_cast<unsigned char>(line[place])] == firstLetter ? held.first : held.second) = true;
     };
-    if (!places.known || !take(places.first)) return holdsKeywords(line, keywords);
+    take(places.first);
     if (places.next >= line.size()) return held;
-    if (!take(places.next) || !(held.first && held.second)) return holdsKeywords(line, keywords);
-    return held;
+    take(places.next);
+    return held.first && held.second ? held : holdsKeywords(line, keywords);
 }
 
 // Room in rewritten for what the rules make of a line of lineSize bytes.

@@ -52,8 +52,8 @@ struct LinePlaces {
 struct BlockRules {
     // Which lines the conversion must see: given the bytes of whole lines,
     // the first byte of the first place that makes its line need the rules,
-    // or end. A place never spans a line end; a place that is not one after
-    // all only costs time.
+    // or end. A place never spans a line end. The places found in a line go
+    // back to convertLine, which may rely on them.
     const std::uint8_t* (*findRulePlace)(const std::uint8_t* begin, const std::uint8_t* end);
     // What becomes of such a line, given where it stands in the block read
     // or joined from two (without its CR LF) and the places found in it,
