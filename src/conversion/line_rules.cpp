@@ -85,7 +85,7 @@ template <class Write>
     write(current.substr(0, keptBeforeBracket(current, 1, refPointTail)), refPointTail);
 }
 
-// Which keywords line holds, from the places findRulePlace found in it
+// Which keywords line holds, from the places the marking found in it
 // where they are known: the keyword at the first and at the next place
 // tell, unless both are the same keyword (the other may follow) or a place
 // holds neither; then the whole line is looked at.
