@@ -250,7 +250,7 @@ template <std::size_t width, bool whole, class Places>
                                                   const Places& places) {
     using Chars = typename Lanes<width>::Chars;
     std::array<std::uint64_t, BlockLines::wordCount> candidates;
-    unsigned candidateWords = 0;  // bit w set where word w holds a candidate
+    std::uint64_t anyCandidate = 0;
     std::uint64_t crBelow = 0;  // the top CR of a CR LF of the word before
     Chars specialRow;
     if constexpr (width == 32) std::memcpy(&specialRow, specialLookUpRow.data(), sizeof specialRow);
@@ -294,7 +294,7 @@ template <std::size_t width, bool whole, class Places>
         lines.lineEnds[word] = ends;
         lines.stops[word] = specials & ~(pairCrs | ends);
         candidates[word] = maybe;
-        candidateWords |= static_cast<unsigned>(maybe != 0) << word;
+        anyCandidate |= maybe;
     }
     // The block's last byte has no LF behind it: a CR there was paired with
     // the byte behind the block above, and is a stop (the LF's bit fell off
@@ -302,6 +302,10 @@ template <std::size_t width, bool whole, class Places>
     if constexpr (whole) lines.stops[BlockLines::wordCount - 1] |= crBelow << 63;
     lines.places.fill(0);
     lines.placeWords = 0;
+    if (anyCandidate == 0) return;
+    unsigned candidateWords = 0;  // bit w set where word w holds a candidate
+    for (std::size_t word = 0; word < BlockLines::wordCount; ++word)
+        candidateWords |= static_cast<unsigned>(candidates[word] != 0) << word;
     for (unsigned words = candidateWords; words != 0; words &= words - 1) {
         const auto word = static_cast<std::size_t>(std::countr_zero(words));
         for (std::uint64_t bits = candidates[word]; bits != 0; bits &= bits - 1) {
