@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -194,12 +195,9 @@ BENCHMARK(posixBlockCopyBench)->Name("posix/copy in 512-byte blocks")->Unit(benc
 
 }  // namespace
 
-// The two scans of each 512-byte block on their own, in each width: the
-// marking of the line ends and the search for every rule place in the
-// block (from its start, then from behind each place found), over the whole
-// source held in memory.
+// The marking of each 512-byte block on its own, in each width, over the
+// whole source held in memory.
 using Marking = void (*)(const std::uint8_t*, std::size_t, tolmar::textfile::BlockLines&);
-using RuleSearch = const std::uint8_t* (*)(const std::uint8_t*, const std::uint8_t*);
 
 bool widthAvailable(benchmark::State& state, bool wide) {
     if (wide && !tolmar::wideLanesAvailable()) {
@@ -209,42 +207,27 @@ bool widthAvailable(benchmark::State& state, bool wide) {
     return true;
 }
 
+// Each block marked as the run marks it: line ends, other special bytes
+// and rule places in one pass.
 void markingBench(benchmark::State& state, Marking mark, bool wide) {
     if (!widthAvailable(state, wide)) return;
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(sourceBytes().data());
-    const std::size_t size = sourceBytes().size();
+    // The marking reads a byte past a whole block.
+    std::vector<std::uint8_t> padded(sourceBytes().begin(), sourceBytes().end());
+    const std::size_t size = padded.size();
+    padded.resize(size + tolmar::textfile::BlockLines::scanReach);
     tolmar::textfile::BlockLines lines;
-    for (auto _ : state) {
-        for (std::size_t at = 0; at < size; at += 512) {
-            mark(bytes + at, std::min<std::size_t>(512, size - at), lines);
-            benchmark::DoNotOptimize(lines);
-        }
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
-}
-BENCHMARK_CAPTURE(markingBench, 16, tolmar::textfile::markLines16, false)->Name("markLines/16")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(markingBench, 32, tolmar::textfile::markLines32, true)->Name("markLines/32")->Unit(benchmark::kMillisecond);
-
-void searchBench(benchmark::State& state, RuleSearch find, bool wide) {
-    if (!widthAvailable(state, wide)) return;
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(sourceBytes().data());
-    const std::size_t size = sourceBytes().size();
     std::size_t places = 0;
     for (auto _ : state) {
         for (std::size_t at = 0; at < size; at += 512) {
-            const std::uint8_t* end = bytes + std::min<std::size_t>(at + 512, size);
-            for (const std::uint8_t* from = bytes + at; from < end;) {
-                const std::uint8_t* place = find(from, end);
-                benchmark::DoNotOptimize(place);
-                if (place != end) ++places;
-                from = place + 1;
-            }
+            mark(padded.data() + at, std::min<std::size_t>(512, size - at), lines);
+            benchmark::DoNotOptimize(lines);
+            places += static_cast<std::size_t>(std::popcount(lines.placeWords));
         }
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
-    state.counters["places"] = static_cast<double>(places) / static_cast<double>(state.iterations());
+    state.counters["words with places"] = static_cast<double>(places) / static_cast<double>(state.iterations());
 }
-BENCHMARK_CAPTURE(searchBench, 16, tolmar::conversion::findRulePlace16, false)->Name("findRulePlace/16")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(searchBench, 32, tolmar::conversion::findRulePlace32, true)->Name("findRulePlace/32")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(markingBench, 16, tolmar::conversion::markBlock16, false)->Name("markBlock/16")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(markingBench, 32, tolmar::conversion::markBlock32, true)->Name("markBlock/32")->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -1,16 +1,18 @@
 // The scans over each block, in every width this CPU can run, against
-// their plain versions: the marking of line ends and the other special bytes
-// (textfile::markLines), the search for the next of them
-// (textfile::findSpecial) and the search for the first place of a keyword
-// (conversion::findRulePlace).
+// their plain versions: the marking of line ends, the other special bytes
+// and the places of a keyword (conversion::markBlock), and the search for
+// the next special byte (textfile::findSpecial).
 //
 // The first input byte puts something where the steps of the widths meet:
 // its low three bits pick a place (15, 16, 17, 31, 32, 33, 63 or 64), bit 3
 // counts that place from the block's end instead, bits 4 and 5 pick what is
 // put there (CR LF, a keyword in one of its spellings, or the first two
-// letters of one). The rest of the input is the block, at most 512 bytes.
+// letters of one); bit 6 puts it, over and over, behind the block too,
+// where the marking reads but must not look. The rest of the input is the
+// block, at most 512 bytes.
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -27,20 +29,24 @@ namespace {
 using tolmar::textfile::BlockLines;
 
 using Mark = void (*)(const std::uint8_t*, std::size_t, BlockLines&);
-using Find = const std::uint8_t* (*)(const std::uint8_t*, const std::uint8_t*);
+using Block = std::array<std::uint8_t, BlockLines::scanReach>;
 
-void checkMarking(const std::vector<std::uint8_t>& block) {
+void checkMarking(const Block& block, std::size_t size) {
     BlockLines plain;
-    tolmar::textfile::markLinesPlain(block.data(), block.size(), plain);
-    std::vector<Mark> widths = {tolmar::textfile::markLines16, tolmar::textfile::markLines};
-    if (tolmar::wideLanesAvailable()) widths.push_back(tolmar::textfile::markLines32);
+    tolmar::conversion::markBlockPlain(block.data(), size, plain);
+    std::vector<Mark> widths = {tolmar::conversion::markBlock16, tolmar::conversion::markBlock};
+    if (tolmar::wideLanesAvailable()) widths.push_back(tolmar::conversion::markBlock32);
     for (const Mark mark : widths) {
         BlockLines fast;
         fast.lineEnds.fill(~std::uint64_t{0});  // what a block before left
         fast.stops.fill(~std::uint64_t{0});
-        mark(block.data(), block.size(), fast);
+        fast.places.fill(~std::uint64_t{0});
+        fast.placeWords = ~0u;
+        mark(block.data(), size, fast);
         FUZZ_CHECK(fast.lineEnds == plain.lineEnds);
         FUZZ_CHECK(fast.stops == plain.stops);
+        FUZZ_CHECK(fast.places == plain.places);
+        FUZZ_CHECK(fast.placeWords == plain.placeWords);
     }
 }
 
@@ -59,20 +65,6 @@ void checkLineEnds(const std::vector<std::uint8_t>& block) {
     }
 }
 
-// From every start among the first bytes, as the block copy searches from
-// where the last line it took ended.
-void checkSearch(const std::vector<std::uint8_t>& block) {
-    std::vector<Find> widths = {tolmar::conversion::findRulePlace16, tolmar::conversion::findRulePlace};
-    if (tolmar::wideLanesAvailable()) widths.push_back(tolmar::conversion::findRulePlace32);
-    const std::uint8_t* end = block.data() + block.size();
-    for (std::size_t from = 0; from <= block.size() && from <= 40; ++from) {
-        const std::uint8_t* begin = block.data() + from;
-        const std::string_view text(reinterpret_cast<const char*>(begin), block.size() - from);
-        const std::uint8_t* expected = begin + tolmar::conversion::firstKeywordPlacePlain(text, "LAYERCALL", "REFPOINT");
-        for (const Find find : widths) FUZZ_CHECK(find(begin, end) == expected);
-    }
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -85,8 +77,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t at = (data[0] & 8) != 0 ? (block.size() >= place ? block.size() - place : 0) : place;
     for (std::size_t i = 0; i < insert.size() && at + i < block.size(); ++i)
         block[at + i] = static_cast<std::uint8_t>(insert[i]);
-    checkMarking(block);
+    Block padded;
+    padded.fill('x');
+    std::copy(block.begin(), block.end(), padded.begin());
+    if ((data[0] & 0x40) != 0)
+        for (std::size_t i = block.size(); i < padded.size(); ++i)
+            padded[i] = static_cast<std::uint8_t>(insert[(i - block.size()) % insert.size()]);
+    checkMarking(padded, block.size());
     checkLineEnds(block);
-    checkSearch(block);
     return 0;
 }

@@ -35,6 +35,11 @@ struct Lanes<32> {
     [[gnu::target("avx2")]] static std::uint64_t bits(const Chars& found) {
         return static_cast<std::uint32_t>(__builtin_ia32_pmovmskb256(found));
     }
+    // Each byte of indices replaced by the byte of row (in the same half of
+    // sixteen) that its low four bits pick, by 0 where it is 0x80 or more.
+    [[gnu::target("avx2")]] static void lookUp(const Chars& row, const Chars& indices, Chars& result) {
+        result = __builtin_ia32_pshufb256(row, indices);
+    }
 };
 
 namespace lanes_detail {

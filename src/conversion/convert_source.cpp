@@ -8,7 +8,7 @@
 namespace tolmar::conversion {
 
 namespace {
-constexpr textfile::BlockRules blockRules{findRulePlace, convertLineInBlock};
+constexpr textfile::BlockRules blockRules{markBlock, convertLineInBlock};
 }  // namespace
 
 void convertSource(textfile::FileTable& files, int sourceFile, int outputFile, TextLine& line,

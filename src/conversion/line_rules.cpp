@@ -85,7 +85,7 @@ template <class Write>
     write(current.substr(0, keptBeforeBracket(current, 1, refPointTail)), refPointTail);
 }
 
-// Which keywords line holds, from the places findRulePlace found in it
+// Which keywords line holds, from the places the marking found in it
 // where they are known. Each place is where one of the keywords stands, and
 // their first letters differ, so its first byte tells which: the first and
 // the next place tell all, unless both are the same keyword (the other may

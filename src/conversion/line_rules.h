@@ -28,7 +28,7 @@ void convertLine(textfile::FileTable& files, int fileNumber, const TextLine& lin
 
 // The same for a line the file layer hands over where it stands in the
 // block read, or joined from two blocks (without its line end), with the
-// places findRulePlace found in it, written through out: no storage of the
+// places the block's marking found in it, written through out: no storage of the
 // run's is needed.
 void convertLineInBlock(std::string_view line, textfile::LinePlaces places, textfile::LineWriter& out);
 

@@ -97,38 +97,25 @@ struct LetterTest {
     }
 };
 
-// width places at a time are tested for the first two letters of either
-// keyword, and only those places are compared whole: such a pair of letters
-// stands in about one line in seven of a scenery source.
+// The places where the first two letters of either keyword stand, width
+// at a time, for the block's marking: only those places are compared whole.
+// Such a pair of letters stands in about one line in seven of a scenery
+// source. The letter vectors are made once per block.
 template <std::size_t width>
-[[gnu::always_inline]] inline const std::uint8_t* findRulePlaceWith(const std::uint8_t* begin,
-                                                                   const std::uint8_t* end) {
+struct KeywordPlaces {
     using Chars = typename Lanes<width>::Chars;
     static_assert(firstKeyword.size() >= 2 && secondKeyword.size() >= 2);
-    const std::string_view bytes(reinterpret_cast<const char*>(begin), static_cast<std::size_t>(end - begin));
-    const std::size_t size = bytes.size();
-    // A run too short for one step of this width: the narrower steps, or
-    // place after place, as far as a keyword fits.
-    if (size < width + 1) {
-        if constexpr (width > 16) return findRulePlaceWith<width / 2>(begin, end);
-        constexpr std::size_t shortest = std::min(firstKeyword.size(), secondKeyword.size());
-        for (std::size_t at = 0; at + shortest <= size; ++at)
-            if (keywordStartsAt(bytes, at)) return begin + at;
-        return end;
-    }
-    // The places of [from, from + width) where the first two letters of
-    // either keyword stand, one bit each; reads from + width too.
     const LetterTest<firstKeyword[0], Chars> firstOfFirst;
     const LetterTest<firstKeyword[1], Chars> secondOfFirst;
     const LetterTest<secondKeyword[0], Chars> firstOfSecond;
     const LetterTest<secondKeyword[1], Chars> secondOfSecond;
-    Chars caseBit = Chars{} + static_cast<char>(0x20);
-    keepInRegister(caseBit);
-    const auto pairsAt = [&](std::size_t from) {
-        Chars here;
-        Chars next;
-        std::memcpy(&here, begin + from, sizeof here);
-        std::memcpy(&next, begin + from + 1, sizeof next);
+    Chars caseBit;
+
+    [[gnu::always_inline]] KeywordPlaces() {
+        caseBit = Chars{} + static_cast<char>(0x20);
+        keepInRegister(caseBit);
+    }
+    [[gnu::always_inline]] std::uint64_t candidates(const Chars& here, const Chars& next) const {
         const Chars hereFolded = here | caseBit;
         const Chars nextFolded = next | caseBit;
         Chars first0, first1, second0, second1;
@@ -137,55 +124,53 @@ template <std::size_t width>
         firstOfSecond.test(here, hereFolded, second0);
         secondOfSecond.test(next, nextFolded, second1);
         return Lanes<width>::bits((first0 & first1) | (second0 & second1));
-    };
-    const auto firstWhole = [&](std::size_t from, std::uint64_t bits) -> std::size_t {
-        for (; bits != 0; bits &= bits - 1) {
-            const std::size_t place = from + static_cast<std::size_t>(std::countr_zero(bits));
-            if (keywordStartsAt(bytes, place)) return place;
-        }
-        return size;
-    };
-    std::size_t at = 0;
-    for (; size - at >= width + 1; at += width)
-        if (const std::uint64_t bits = pairsAt(at); bits != 0)
-            if (const std::size_t place = firstWhole(at, bits); place != size) return begin + place;
-    if (at == size) return end;
-    // The last places once more width at a time, ending at the last byte
-    // (no keyword starts there), those already tested masked off.
-    const std::size_t from = size - (width + 1);
-    return begin + firstWhole(from, pairsAt(from) & (~std::uint64_t{0} << (at - from)));
-}
+    }
+    [[gnu::always_inline]] bool holds(const std::uint8_t* block, std::size_t at, std::size_t size) const {
+        return keywordStartsAt(std::string_view(reinterpret_cast<const char*>(block), size), at);
+    }
+};
 
 #endif
 
 }  // namespace
 
+void markBlockPlain(const std::uint8_t* block, std::size_t size, textfile::BlockLines& lines) {
+    const std::string_view bytes(reinterpret_cast<const char*>(block), std::min(size, textfile::BlockLines::capacity));
+    textfile::markLinesPlain(block, size, lines, [&](std::size_t at) {
+        for (const std::string_view keyword : {firstKeyword, secondKeyword})
+            if (bytes.size() - at >= keyword.size() && detail::keywordAtPlain(bytes, at, keyword)) return true;
+        return false;
+    });
+}
+
 #if defined(__SSE2__)
-const std::uint8_t* findRulePlace16(const std::uint8_t* begin, const std::uint8_t* end) {
-    return findRulePlaceWith<16>(begin, end);
+void markBlock16(const std::uint8_t* block, std::size_t size, textfile::BlockLines& lines) {
+    const KeywordPlaces<16> places;
+    textfile::markLinesWith<16>(block, size, lines, places);
 }
 
-[[gnu::target("avx2"), gnu::flatten]] const std::uint8_t* findRulePlace32(const std::uint8_t* begin,
-                                                                          const std::uint8_t* end) {
-    return findRulePlaceWith<32>(begin, end);
+[[gnu::target("avx2"), gnu::flatten]] void markBlock32(const std::uint8_t* block, std::size_t size,
+                                                       textfile::BlockLines& lines) {
+    const KeywordPlaces<32> places;
+    textfile::markLinesWith<32>(block, size, lines, places);
 }
 
-// 32 places at a time where the CPU has AVX2, else sixteen (SSE2), both
+// 32 bytes at a time where the CPU has AVX2, else sixteen (SSE2), both
 // through the compiler's vector extension.
-const std::uint8_t* findRulePlace(const std::uint8_t* begin, const std::uint8_t* end) {
-    return wideLanesAvailable() ? findRulePlace32(begin, end) : findRulePlace16(begin, end);
+void markBlock(const std::uint8_t* block, std::size_t size, textfile::BlockLines& lines) {
+    if (wideLanesAvailable()) markBlock32(block, size, lines);
+    else markBlock16(block, size, lines);
 }
 #else
-// Other compilers take the plain search, place after place, for every width.
-const std::uint8_t* findRulePlace(const std::uint8_t* begin, const std::uint8_t* end) {
-    const std::string_view bytes(reinterpret_cast<const char*>(begin), static_cast<std::size_t>(end - begin));
-    return begin + firstKeywordPlacePlain(bytes, firstKeyword, secondKeyword);
+// Other compilers take the plain marking for every width.
+void markBlock(const std::uint8_t* block, std::size_t size, textfile::BlockLines& lines) {
+    markBlockPlain(block, size, lines);
 }
-const std::uint8_t* findRulePlace16(const std::uint8_t* begin, const std::uint8_t* end) {
-    return findRulePlace(begin, end);
+void markBlock16(const std::uint8_t* block, std::size_t size, textfile::BlockLines& lines) {
+    markBlockPlain(block, size, lines);
 }
-const std::uint8_t* findRulePlace32(const std::uint8_t* begin, const std::uint8_t* end) {
-    return findRulePlace(begin, end);
+void markBlock32(const std::uint8_t* block, std::size_t size, textfile::BlockLines& lines) {
+    markBlockPlain(block, size, lines);
 }
 #endif
 

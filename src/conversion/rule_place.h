@@ -1,19 +1,26 @@
 #pragma once
 
-// The search of a block for the places where a rule may apply.
+// The marking of a block: its line ends and other special bytes, and the
+// places where a rule may apply.
 
+#include <cstddef>
 #include <cstdint>
+
+#include "textfile/line_end_scan.h"
 
 namespace tolmar::conversion {
 
-// For the file layer: the first byte of the first place in [begin, end)
-// where LAYERCALL or REFPOINT stands in the upper-case form, or end. Only a
-// line holding one of them can be changed by the rules.
-const std::uint8_t* findRulePlace(const std::uint8_t* begin, const std::uint8_t* end);
+// For the file layer: the bits of block[0, size) (size at most 512) in
+// lines, its places those where LAYERCALL or REFPOINT stands whole in the
+// upper-case form. Only a line holding one of them can be changed by the
+// rules. Reads block[0, textfile::BlockLines::scanReach).
+void markBlock(const std::uint8_t* block, std::size_t size, textfile::BlockLines& lines);
 
-// The same sixteen and 32 places at a time, for the tests: where
-// vectorScans holds, the wide one only where wideLanesAvailable().
-const std::uint8_t* findRulePlace16(const std::uint8_t* begin, const std::uint8_t* end);
-const std::uint8_t* findRulePlace32(const std::uint8_t* begin, const std::uint8_t* end);
+// The same sixteen and 32 bytes at a time, for the tests: where
+// vectorScans holds, the wide one only where wideLanesAvailable(); and
+// one byte at a time, trying every place, the reference for them.
+void markBlock16(const std::uint8_t* block, std::size_t size, textfile::BlockLines& lines);
+void markBlock32(const std::uint8_t* block, std::size_t size, textfile::BlockLines& lines);
+void markBlockPlain(const std::uint8_t* block, std::size_t size, textfile::BlockLines& lines);
 
 }  // namespace tolmar::conversion

@@ -171,21 +171,6 @@ inline KeywordsHeld holdsKeywords(std::string_view line, const KeywordPair& pair
     return held;
 }
 
-// The 0-based start of the first place in text where either keyword stands
-// in the upper-case form, or text.size() if there is none, trying one place
-// after the other. text may hold many lines: no line end counts as a
-// keyword's letter, so a place never spans two lines.
-inline std::size_t firstKeywordPlacePlain(std::string_view text, std::string_view first, std::string_view second) {
-    for (std::size_t start = 0; start < text.size(); ++start) {
-        for (const std::string_view keyword : {first, second}) {
-            if (!keyword.empty() && text.size() - start >= keyword.size() &&
-                detail::keywordAtPlain(text, start, keyword))
-                return start;
-        }
-    }
-    return text.size();
-}
-
 namespace detail {
 // search for a text of two bytes or more.
 std::size_t searchText(std::string_view line, std::string_view sought);

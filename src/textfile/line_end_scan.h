@@ -5,6 +5,7 @@
 // copies everything before the first of them at once; taking the lines of
 // a block where they stand marks them in the whole block at once.
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstddef>
@@ -124,21 +125,45 @@ inline const std::uint8_t* findSpecialWide(const std::uint8_t* at, const std::ui
 }
 
 // The line ends and the other special bytes of one block, one bit per
-// byte (bit i % 64 of word i / 64 for byte i). Made once per block, so that
-// runs of plain lines are found by counting bits, not by reading bytes again.
+// byte (bit i % 64 of word i / 64 for byte i), and the places in it that
+// the caller of the marking asked for. Made once per block, so that runs of
+// plain lines and the places are found by counting bits, not by reading
+// bytes again.
 struct BlockLines {
     static constexpr std::size_t capacity = 512;
     static constexpr std::size_t wordCount = capacity / 64;
+    // The marking reads this many bytes from the block's start whatever its
+    // size (each step also loads the step one byte further on); the bytes
+    // from the size on do not count.
+    static constexpr std::size_t scanReach = capacity + 1;
     // The LF of each CR LF inside the block: the last byte of a line.
     std::array<std::uint64_t, wordCount> lineEnds{};
     // Every other special byte: NUL, a LF or CR not in a CR LF (a CR at
     // the block's end among them), 0x1A.
     std::array<std::uint64_t, wordCount> stops{};
+    // The places asked for: where what was sought starts and lies whole
+    // inside the block. They are few, often none: bit w of placeWords is
+    // set where word w holds one, so that finding the next skips the rest.
+    std::array<std::uint64_t, wordCount> places{};
+    unsigned placeWords = 0;
 
     // The first stop in [at, end), or end.
     std::size_t firstStop(std::size_t at, std::size_t end) const { return firstOf(stops, at, end); }
     // The first line end (the LF of a CR LF) in [at, end), or end.
     std::size_t firstLineEnd(std::size_t at, std::size_t end) const { return firstOf(lineEnds, at, end); }
+    // The first place in [at, end), or end.
+    std::size_t firstPlace(std::size_t at, std::size_t end) const {
+        if (at >= end || at >= capacity) return end;
+        std::size_t word = at / 64;
+        std::uint64_t bits = places[word] & (~std::uint64_t{0} << (at % 64));
+        if (bits == 0) {
+            const unsigned later = placeWords & (~0u << (word + 1));
+            if (later == 0) return end;
+            word = static_cast<std::size_t>(std::countr_zero(later));
+            bits = places[word];
+        }
+        return std::min(word * 64 + static_cast<std::size_t>(std::countr_zero(bits)), end);
+    }
 
     // Just behind the last line end in [from, limit), or from if there is none.
     std::size_t behindLastLineEnd(std::size_t from, std::size_t limit) const {
@@ -166,17 +191,25 @@ private:
             if (++word == wordCount || word * 64 >= end) return end;
             bits = marks[word];
         }
-        const std::size_t found = word * 64 + static_cast<std::size_t>(std::countr_zero(bits));
-        return found < end ? found : end;
+        return std::min(word * 64 + static_cast<std::size_t>(std::countr_zero(bits)), end);
     }
 };
 
-// The bits of block[0, size) one byte at a time: the reference the fast
-// marking is checked against.
-inline void markLinesPlain(const std::uint8_t* block, std::size_t size, BlockLines& lines) {
+// The bits of block[0, size) one byte at a time, a place wherever
+// placeAt(at) holds: the reference the fast marking is checked against.
+template <class PlaceAt>
+inline void markLinesPlain(const std::uint8_t* block, std::size_t size, BlockLines& lines, PlaceAt&& placeAt) {
     lines.lineEnds.fill(0);
     lines.stops.fill(0);
+    lines.places.fill(0);
+    lines.placeWords = 0;
     if (size > BlockLines::capacity) size = BlockLines::capacity;
+    for (std::size_t i = 0; i < size; ++i) {
+        if (placeAt(i)) {
+            lines.places[i / 64] |= std::uint64_t{1} << (i % 64);
+            lines.placeWords |= 1u << (i / 64);
+        }
+    }
     for (std::size_t i = 0; i < size; ++i) {
         if (block[i] == cr && i + 1 < size && block[i + 1] == lf) {
             ++i;
@@ -187,80 +220,124 @@ inline void markLinesPlain(const std::uint8_t* block, std::size_t size, BlockLin
     }
 }
 
+namespace scan_detail {
+// The bits below byte limit of word.
+constexpr std::uint64_t bitsBefore(std::size_t limit, std::size_t word) {
+    if (limit >= word * 64 + 64) return ~std::uint64_t{0};
+    if (limit <= word * 64) return 0;
+    return (std::uint64_t{1} << (limit - word * 64)) - 1;
+}
+}  // namespace scan_detail
+
 #if defined(__SSE2__)
-// The same bits, width bytes at a time: compared whole, and their top bits
-// gathered into one bit each.
-template <std::size_t width>
-[[gnu::always_inline]] inline void markLinesWith(const std::uint8_t* block, std::size_t size, BlockLines& lines) {
+namespace scan_detail {
+// For the lookup of the special bytes by their low four bits: NUL, LF and
+// CR at theirs, elsewhere a byte from 0x80 with those low bits, which no
+// byte looking it up equals (a byte from 0x80 looks up 0), in both halves
+// of 32 bytes.
+inline constexpr std::array<std::uint8_t, 32> specialLookUpRow = [] {
+    std::array<std::uint8_t, 32> row{};
+    for (unsigned i = 0; i < row.size(); ++i) {
+        const unsigned low = i % 16;
+        row[i] = static_cast<std::uint8_t>(low == nul || low == lf || low == cr ? low : 0x80 | low);
+    }
+    return row;
+}();
+
+// markLinesWith for a block of size bytes, or of capacity bytes where whole.
+template <std::size_t width, bool whole, class Places>
+[[gnu::always_inline]] inline void markBlockLines(const std::uint8_t* block, std::size_t size, BlockLines& lines,
+                                                  const Places& places) {
     using Chars = typename Lanes<width>::Chars;
-    if (size > BlockLines::capacity) size = BlockLines::capacity;
-    std::array<std::uint64_t, BlockLines::wordCount> crs{};
-    std::array<std::uint64_t, BlockLines::wordCount> lfs{};
-    std::array<std::uint64_t, BlockLines::wordCount> others{};
-    // Whole words of 64 bytes.
-    std::size_t i = 0;
-    for (; i + 64 <= size; i += 64) {
-        std::uint64_t crBits = 0, lfBits = 0, otherBits = 0;
-        for (unsigned part = 0; part < 64 / width; ++part) {
-            Chars bytes;
-            std::memcpy(&bytes, block + i + width * part, sizeof bytes);
-            const unsigned shift = width * part;
-            crBits |= Lanes<width>::bits(bytes == static_cast<char>(cr)) << shift;
-            lfBits |= Lanes<width>::bits(bytes == static_cast<char>(lf)) << shift;
-            otherBits |=
-                Lanes<width>::bits((bytes == static_cast<char>(nul)) | (bytes == static_cast<char>(ctrlZ))) << shift;
-        }
-        crs[i / 64] = crBits;
-        lfs[i / 64] = lfBits;
-        others[i / 64] = otherBits;
-    }
-    // The rest (the last block of a file), byte by byte.
-    for (; i < size; ++i) {
-        const std::uint64_t bit = std::uint64_t{1} << (i % 64);
-        if (block[i] == cr) crs[i / 64] |= bit;
-        else if (block[i] == lf) lfs[i / 64] |= bit;
-        else if (block[i] == nul || block[i] == ctrlZ) others[i / 64] |= bit;
-    }
-    // A CR LF: the CR's bit with the LF's one place above it, also across
-    // two words.
+    std::array<std::uint64_t, BlockLines::wordCount> candidates;
+    std::uint64_t anyCandidate = 0;
+    std::uint64_t crBelow = 0;  // the top CR of a CR LF of the word before
+    Chars specialRow;
+    if constexpr (width == 32) std::memcpy(&specialRow, specialLookUpRow.data(), sizeof specialRow);
+#pragma GCC unroll 8
     for (std::size_t word = 0; word < BlockLines::wordCount; ++word) {
-        const std::uint64_t lfAbove = lfs[word] >> 1 | (word + 1 < BlockLines::wordCount ? lfs[word + 1] << 63 : 0);
-        const std::uint64_t crBelow = crs[word] << 1 | (word > 0 ? crs[word - 1] >> 63 : 0);
-        const std::uint64_t pairCrs = crs[word] & lfAbove;
-        const std::uint64_t pairLfs = lfs[word] & crBelow;
-        lines.lineEnds[word] = pairLfs;
-        lines.stops[word] = (crs[word] & ~pairCrs) | (lfs[word] & ~pairLfs) | others[word];
+        std::uint64_t specials = 0, pairCrs = 0, maybe = 0;
+        for (unsigned part = 0; part < 64 / width; ++part) {
+            const std::uint8_t* at = block + word * 64 + width * part;
+            Chars here;
+            Chars next;
+            std::memcpy(&here, at, sizeof here);
+            std::memcpy(&next, at + 1, sizeof next);
+            const Chars isCr = here == static_cast<char>(cr);
+            Chars special;
+            if constexpr (width == 32) {
+                // Each byte looked up by its low four bits in a row that
+                // holds NUL, LF and CR at theirs and no byte it could equal
+                // elsewhere (a byte from 0x80 looks up 0): one lookup and
+                // compare, and 0x1A, which shares LF's low bits, apart.
+                Chars looked;
+                Lanes<width>::lookUp(specialRow, here, looked);
+                special = (here == looked) | (here == static_cast<char>(ctrlZ));
+            } else {
+                special = isCr | (here == static_cast<char>(lf)) | (here == static_cast<char>(nul)) |
+                          (here == static_cast<char>(ctrlZ));
+            }
+            const unsigned shift = width * part;
+            specials |= Lanes<width>::bits(special) << shift;
+            pairCrs |= Lanes<width>::bits(isCr & (next == static_cast<char>(lf))) << shift;
+            maybe |= places.candidates(here, next) << shift;
+        }
+        if constexpr (!whole) {
+            // Nothing from the size on counts; a CR as the last byte has no LF.
+            const std::uint64_t inBlock = bitsBefore(size, word);
+            specials &= inBlock;
+            maybe &= inBlock;
+            pairCrs &= bitsBefore(size - 1, word);
+        }
+        const std::uint64_t ends = pairCrs << 1 | crBelow;
+        crBelow = pairCrs >> 63;
+        lines.lineEnds[word] = ends;
+        lines.stops[word] = specials & ~(pairCrs | ends);
+        candidates[word] = maybe;
+        anyCandidate |= maybe;
+    }
+    // The block's last byte has no LF behind it: a CR there was paired with
+    // the byte behind the block above, and is a stop (the LF's bit fell off
+    // the top).
+    if constexpr (whole) lines.stops[BlockLines::wordCount - 1] |= crBelow << 63;
+    lines.places.fill(0);
+    lines.placeWords = 0;
+    if (anyCandidate == 0) return;
+    unsigned candidateWords = 0;  // bit w set where word w holds a candidate
+    for (std::size_t word = 0; word < BlockLines::wordCount; ++word)
+        candidateWords |= static_cast<unsigned>(candidates[word] != 0) << word;
+    for (unsigned words = candidateWords; words != 0; words &= words - 1) {
+        const auto word = static_cast<std::size_t>(std::countr_zero(words));
+        for (std::uint64_t bits = candidates[word]; bits != 0; bits &= bits - 1) {
+            const unsigned bit = static_cast<unsigned>(std::countr_zero(bits));
+            if (places.holds(block, word * 64 + bit, size)) {
+                lines.places[word] |= std::uint64_t{1} << bit;
+                lines.placeWords |= 1u << word;
+            }
+        }
     }
 }
+}  // namespace scan_detail
 
-// Each width on its own, for the choice below and for the tests (the wide
-// one only where wideLanesAvailable(); without SSE2 both are the plain one).
-inline void markLines16(const std::uint8_t* block, std::size_t size, BlockLines& lines) {
-    markLinesWith<16>(block, size, lines);
-}
-[[gnu::target("avx2"), gnu::flatten]] inline void markLines32(const std::uint8_t* block, std::size_t size,
-                                                             BlockLines& lines) {
-    markLinesWith<32>(block, size, lines);
-}
-#else
-inline void markLines16(const std::uint8_t* block, std::size_t size, BlockLines& lines) {
-    markLinesPlain(block, size, lines);
-}
-inline void markLines32(const std::uint8_t* block, std::size_t size, BlockLines& lines) {
-    markLinesPlain(block, size, lines);
+// The same bits in one pass over the whole block, width bytes a step, each
+// step compared whole and the top bits of its comparisons gathered into one
+// bit each: the special bytes, the CRs with a LF behind them (the step one
+// byte further on, which the places need too), and where places may start.
+// places gives, for a step and the step one byte further on, the bits where
+// a place may start (candidates), and whether one does (holds, given the
+// block and its size); it is asked only where a candidate lies in the block.
+// Reads block[0, BlockLines::scanReach).
+template <std::size_t width, class Places>
+[[gnu::always_inline]] inline void markLinesWith(const std::uint8_t* block, std::size_t size, BlockLines& lines,
+                                                 const Places& places) {
+    if (size >= BlockLines::capacity) {
+        scan_detail::markBlockLines<width, true>(block, BlockLines::capacity, lines, places);
+    } else if (size != 0) {
+        scan_detail::markBlockLines<width, false>(block, size, lines, places);
+    } else {
+        lines = BlockLines{};
+    }
 }
 #endif
-
-// The same bits, 32 bytes at a time where the CPU has AVX2, else sixteen
-// where the compiler offers SSE2 (x86-64, MinGW included), both through its
-// vector extension, else one byte at a time.
-inline void markLines(const std::uint8_t* block, std::size_t size, BlockLines& lines) {
-#if defined(__SSE2__)
-    if (wideLanesAvailable()) markLines32(block, size, lines);
-    else markLines16(block, size, lines);
-#else
-    markLinesPlain(block, size, lines);
-#endif
-}
 
 }  // namespace tolmar::textfile

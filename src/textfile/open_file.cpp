@@ -68,7 +68,6 @@ bool OpenFile::refill(Site site) {
     position_ = 0;
     count_ = got;
     marked_ = false;
-    rulePlace_ = bufferSize + 1;
     if (got == 0) dataRemaining_ = false;
     return got != 0;
 }
@@ -300,32 +299,29 @@ bool OpenFile::convertBlockLines(OpenFile& to, const BlockRules& rules) {
     const std::uint8_t* block = buffer_.data();
     if (rules_ != &rules) {
         rules_ = &rules;
-        rulePlace_ = bufferSize + 1;
+        marked_ = false;
     }
     LineWriter out(to);
+    // The first place at or after where it was last sought from; it still
+    // holds while it lies ahead.
+    std::size_t place = marked_ ? lines_.firstPlace(position_, count_) : 0;
     while (position_ != count_) {
-        // The place found before still holds while it lies ahead: it was the
-        // first at or after a position before this one.
-        if (rulePlace_ > count_ || rulePlace_ < position_)
-            rulePlace_ = static_cast<std::size_t>(rules.findRulePlace(block + position_, block + count_) - block);
-        // A rule place at the start of the next line (behind at most an
-        // indent): no plain line before it, and no need to mark the block
-        // (where every line needs the rules, it never is). Otherwise the
-        // marks give the plain lines before the next one and its end.
-        const std::uint8_t* special = nullptr;  // the next line's first special byte, or the block's end
-        const bool ruleLineNext = rulePlace_ < count_ && rulePlace_ - position_ < 16 &&
-                                  (special = findSpecialWide(block + position_, block + count_)) > block + rulePlace_;
-        if (!ruleLineNext) {
-            if (!marked_) {
-                markLines(block, count_, lines_);
-                firstStop_ = lines_.firstStop(0, count_);
-                marked_ = true;
-            }
-            // The lines that end with CR LF before the first other special
-            // byte and before the rule place are plain; a line cut by the
-            // block's end is not.
-            const std::size_t limit = firstStop(position_, std::min(rulePlace_, count_));
-            const std::size_t at = lines_.behindLastLineEnd(position_, limit);
+        if (!marked_) {
+            rules.markBlock(block, count_, lines_);
+            firstStop_ = lines_.firstStop(0, count_);
+            marked_ = true;
+            place = lines_.firstPlace(position_, count_);
+        } else if (place < position_) {
+            place = lines_.firstPlace(position_, count_);
+        }
+        // A place at the start of the next line (behind at most an indent)
+        // and in it: no plain line before it, where every line needs the
+        // rules. Otherwise the lines that end with CR LF before the first
+        // stop and before the place are plain; a line cut by the block's
+        // end is not.
+        std::size_t lfAt = count_;
+        if (place - position_ >= 16 || (lfAt = lines_.firstLineEnd(position_, count_)) < place) {
+            const std::size_t at = lines_.behindLastLineEnd(position_, firstStop(position_, place));
             if (at != position_) {
                 const std::size_t from = position_;
                 position_ = at;  // read, as readLine would have read these lines before writing them
@@ -338,31 +334,27 @@ bool OpenFile::convertBlockLines(OpenFile& to, const BlockRules& rules) {
                 }
                 if (at == count_) return true;
             }
-            // The line after them holds the rule place or a stop, or runs
-            // past the block's end.
-            const std::size_t lfAt = lines_.firstLineEnd(at, count_);
-            const std::size_t stop = firstStop(at, lfAt);
-            special = block + (stop < lfAt || lfAt == count_ ? stop : lfAt - 1);
+            lfAt = lines_.firstLineEnd(at, count_);
         }
-        // Only a line ending with CR LF in the block, or running past its end
-        // with no special byte but a CR as the block's last, is taken here.
-        if (special >= block + count_ - 1 && (special == block + count_ || *special == cr)) {
+        // The next line holds the place or a stop, or runs past the block's
+        // end. Only a line ending with CR LF in the block, or running past
+        // its end with no special byte but a CR as the block's last, is
+        // taken here.
+        if (const std::size_t stop = firstStop(position_, lfAt); stop < lfAt || lfAt == count_) {
+            if (stop < count_ - 1 || (stop == count_ - 1 && block[stop] != cr)) return false;
             if (!convertAcrossBlockEnd(out, rules)) return false;
             continue;
         }
-        if (block + count_ - special < 2 || special[0] != cr || special[1] != lf) return false;
-        const auto crAt = static_cast<std::size_t>(special - block);  // the CR of the line's CR LF
+        const std::size_t crAt = lfAt - 1;
         const std::string_view line(reinterpret_cast<const char*>(block) + position_, crAt - position_);
-        // The rule place lies in this line (none comes before it); the search
-        // goes on behind it to the block's end, for this line and those after.
         LinePlaces places;
-        if (rulePlace_ < crAt) {
+        if (place < crAt) {
             places.known = true;
-            places.first = rulePlace_ - position_;
-            rulePlace_ = static_cast<std::size_t>(rules.findRulePlace(block + rulePlace_ + 1, block + count_) - block);
-            places.next = std::min(rulePlace_, crAt) - position_;
+            places.first = place - position_;
+            place = lines_.firstPlace(place + 1, count_);
+            places.next = std::min(place, crAt) - position_;
         }
-        position_ = crAt + sizeof lineEnd;  // read, as readLine would have, before its result is written
+        position_ = lfAt + 1;  // read, as readLine would have, before its result is written
         rules.convertLine(line, places, out);
     }
     return true;

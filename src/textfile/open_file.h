@@ -37,8 +37,8 @@ private:
     OpenFile& output_;
 };
 
-// Where the conversion's findRulePlace found places in a line handed over,
-// as offsets in the line: the first, and the next after it (the line's size
+// Where the conversion's marking found places in a line handed over, as
+// offsets in the line: the first, and the next after it (the line's size
 // when there is none in the line). Not known for a line joined from two
 // blocks.
 struct LinePlaces {
@@ -50,11 +50,12 @@ struct LinePlaces {
 // What the conversion tells the file layer, so that the file layer can take
 // the lines of a block without handing each over as a TextLine.
 struct BlockRules {
-    // Which lines the conversion must see: given the bytes of whole lines,
-    // the first byte of the first place that makes its line need the rules,
-    // or end. A place never spans a line end. The places found in a line go
-    // back to convertLine, which may rely on them.
-    const std::uint8_t* (*findRulePlace)(const std::uint8_t* begin, const std::uint8_t* end);
+    // Which lines the conversion must see: marks the bits of a block read
+    // (its size at most BlockLines::capacity, BlockLines::scanReach bytes
+    // readable), its places the first bytes of those that make their line
+    // need the rules. A place never spans a line end. The places found in a
+    // line go back to convertLine, which may rely on them.
+    void (*markBlock)(const std::uint8_t* block, std::size_t size, BlockLines& lines);
     // What becomes of such a line, given where it stands in the block read
     // or joined from two (without its CR LF) and the places found in it,
     // written through out. May raise as the rules do.
@@ -92,7 +93,7 @@ public:
     // with CR LF inside the block and holds no NUL, lone CR or LF, or 0x1A,
     // and writes to to what readLine, the conversion and to.writeLine would
     // make of them one after the other: a line without a place that
-    // rules.findRulePlace finds is copied as it is, runs of them as one
+    // rules.markBlock marks is copied as it is, runs of them as one
     // piece; a line with one goes to rules.convertLine. True when that used
     // the block up, so that the next line is in the next block; false when
     // the next line is one to read the general way, or when either file is
@@ -146,16 +147,15 @@ private:
     std::size_t position_ = 0;
     bool dataRemaining_ = true;
     bool cutPending_ = false;
-    std::array<std::uint8_t, bufferSize> buffer_{};
-    // What convertBlockLines found in the block read, kept until the next
-    // refill: its special bytes (marked only once a line is to be copied),
-    // and the first rule place at or after where it was sought from
-    // (bufferSize + 1 while unknown).
+    // The block; the bytes behind it are only read by the marking.
+    std::array<std::uint8_t, BlockLines::scanReach> buffer_{};
+    static_assert(BlockLines::capacity == bufferSize);
+    // What convertBlockLines marked in the block read, by whose rules, kept
+    // until the next refill.
     bool marked_ = false;
     BlockLines lines_;
     std::size_t firstStop_ = 0;  // the block's first stop (or its size): most blocks have none
     const BlockRules* rules_ = nullptr;
-    std::size_t rulePlace_ = bufferSize + 1;
     // A line that began at the end of the block before, without a special
     // byte, while the block after it is looked at: its first carrySize_
     // bytes are those from the block before. readLine starts with them.

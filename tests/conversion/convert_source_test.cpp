@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -86,37 +87,53 @@ TEST(ConvertSource, EveryByteThatMattersAtEveryPlace) {
     }
 }
 
-using RulePlaceFinder = const std::uint8_t* (*)(const std::uint8_t*, const std::uint8_t*);
+using BlockMarking = void (*)(const std::uint8_t*, std::size_t, textfile::BlockLines&);
 
-struct RuleSearch {
+struct RuleMarking {
     const char* name;
-    RulePlaceFinder find;
+    BlockMarking mark;
 };
 
-// Every width of the search this CPU can run: the 32-place one is left out
-// where the CPU lacks AVX2.
-std::vector<RuleSearch> ruleSearches() {
-    std::vector<RuleSearch> all = {{"16 places at a time", conversion::findRulePlace16},
-                                   {"as chosen", conversion::findRulePlace}};
-    if (wideLanesAvailable()) all.push_back({"32 places at a time", conversion::findRulePlace32});
+// Every width of the block's marking this CPU can run: the 32-byte one is
+// left out where the CPU lacks AVX2.
+std::vector<RuleMarking> ruleMarkings() {
+    std::vector<RuleMarking> all = {{"16 bytes at a time", conversion::markBlock16}, {"as chosen", conversion::markBlock}};
+    if (wideLanesAvailable()) all.push_back({"32 bytes at a time", conversion::markBlock32});
     return all;
 }
 
-std::size_t foundRulePlace(RulePlaceFinder find, const std::string& text) {
-    const auto* begin = reinterpret_cast<const std::uint8_t*>(text.data());
-    return static_cast<std::size_t>(find(begin, begin + text.size()) - begin);
+// The rule places the marking finds in text (at most one block), in order;
+// the bytes behind the text in the marking's reach are those of behind.
+std::vector<std::size_t> markedRulePlaces(BlockMarking mark, const std::string& text, const std::string& behind) {
+    std::array<std::uint8_t, textfile::BlockLines::scanReach> block{};
+    for (std::size_t i = 0; i < block.size(); ++i)
+        block[i] = static_cast<std::uint8_t>(i < text.size() ? text[i] : behind[(i - text.size()) % behind.size()]);
+    textfile::BlockLines lines;
+    mark(block.data(), text.size(), lines);
+    std::vector<std::size_t> places;
+    for (std::size_t at = lines.firstPlace(0, text.size()); at != text.size(); at = lines.firstPlace(at + 1, text.size()))
+        places.push_back(at);
+    return places;
 }
 
-std::size_t plainRulePlace(const std::string& text) {
-    return conversion::firstKeywordPlacePlain(text, "LAYERCALL", "REFPOINT");
+// Every place where trying each keyword there finds it.
+std::vector<std::size_t> plainRulePlaces(const std::string& text) {
+    std::vector<std::size_t> places;
+    for (std::size_t at = 0; at < text.size(); ++at)
+        for (const std::string_view keyword : {"LAYERCALL", "REFPOINT"})
+            if (text.size() - at >= keyword.size() && conversion::detail::keywordAtPlain(text, at, keyword)) {
+                places.push_back(at);
+                break;
+            }
+    return places;
 }
 
 // The place of a keyword, in each spelling that counts, at every offset of
 // a text full of near misses (the first two letters, the keyword cut short),
-// and each text cut at every length: the search of every width finds what
-// trying every place finds.
-TEST(FindRulePlace, EveryWidthAgreesWithTryingEveryPlace) {
-    const std::vector<RuleSearch> searches = ruleSearches();
+// and each text cut at every length, with the rest of a keyword behind the
+// cut: the marking of every width finds what trying every place finds.
+TEST(MarkBlock, RulePlacesOfEveryWidthAgreeWithTryingEveryPlace) {
+    const std::vector<RuleMarking> markings = ruleMarkings();
     const std::string misses = "La Re la rE LAYERCAL REFPOIN L\xA6 r\x9A xLAYERCAL)\r\nREFPOINx l\xA6yerca ";
     for (const std::string keyword : {"LAYERCALL", "layercall", "L\xA6yerC\xA6ll", "LA\x98" "ERCALL", "REFPOINT",
                                       "refpoint", "RefP\xA7int"}) {
@@ -125,22 +142,36 @@ TEST(FindRulePlace, EveryWidthAgreesWithTryingEveryPlace) {
             text.insert(place, keyword);
             for (std::size_t length = 0; length <= text.size(); ++length) {
                 const std::string cut = text.substr(0, length);
-                for (const RuleSearch& search : searches)
-                    ASSERT_EQ(foundRulePlace(search.find, cut), plainRulePlace(cut))
-                        << search.name << ": " << keyword << " at " << place << ", " << length;
+                const std::string behind = text.substr(length) + keyword;
+                for (const RuleMarking& marking : markings)
+                    ASSERT_EQ(markedRulePlaces(marking.mark, cut, behind), plainRulePlaces(cut))
+                        << marking.name << ": " << keyword << " at " << place << ", " << length;
             }
         }
     }
-    for (const RuleSearch& search : searches) EXPECT_EQ(foundRulePlace(search.find, misses), misses.size());
-    // Random bytes drawn from the letters of both keywords in every form.
+    for (const RuleMarking& marking : markings) EXPECT_EQ(markedRulePlaces(marking.mark, misses, "x"), std::vector<std::size_t>{});
+    // Random bytes drawn from the letters of both keywords in every form,
+    // in blocks of every size.
     std::mt19937 random(3);
     const std::string letters = "LAYERCFPONITlayercfpoint\xA6\xA7\x98\r\n ";
     for (int round = 0; round < 20000; ++round) {
-        std::string text(random() % 160, ' ');
+        std::string text(round % 4 == 0 ? random() % 513 : random() % 160, ' ');
         for (char& byte : text) byte = letters[random() % letters.size()];
-        for (const RuleSearch& search : searches)
-            ASSERT_EQ(foundRulePlace(search.find, text), plainRulePlace(text)) << search.name << ": " << text;
+        for (const RuleMarking& marking : markings)
+            ASSERT_EQ(markedRulePlaces(marking.mark, text, "REFPOINT"), plainRulePlaces(text)) << marking.name << ": " << text;
     }
+}
+
+// The plain marking gives the line ends and stops of the file layer's byte
+// by byte marking, and each place of a whole keyword: a block with both.
+TEST(MarkBlock, PlainMarkingGivesLinesAndPlaces) {
+    const std::string text = "a\r\nLayerCall(\r\r\n\nREFPOINT\x1A" "refpoin";
+    textfile::BlockLines lines;
+    conversion::markBlockPlain(reinterpret_cast<const std::uint8_t*>(text.data()), text.size(), lines);
+    EXPECT_EQ(lines.lineEnds[0], std::uint64_t{1} << 2 | std::uint64_t{1} << 15);
+    EXPECT_EQ(lines.stops[0], std::uint64_t{1} << 13 | std::uint64_t{1} << 16 | std::uint64_t{1} << 25);
+    EXPECT_EQ(lines.places[0], std::uint64_t{1} << 3 | std::uint64_t{1} << 17);
+    EXPECT_EQ(lines.placeWords, 1u);
 }
 
 // Every line a keyword line, lines of every length around the block size,
