@@ -325,12 +325,17 @@ bool OpenFile::convertBlockLines(OpenFile& to, const BlockRules& rules) {
             if (at != position_) {
                 const std::size_t from = position_;
                 position_ = at;  // read, as readLine would have read these lines before writing them
-                if (at - from == bufferSize && to.count_ == 0) {
+                const std::size_t size = at - from;
+                if (size == bufferSize && to.count_ == 0) {
                     // A whole block into an empty one: written out from where it is.
                     to.count_ = bufferSize;
                     to.writeOut(Site::writeLine, buffer_.data());
+                } else if (to.count_ + size < bufferSize) {
+                    // Most other runs: into the block being filled, not filling it.
+                    std::memcpy(to.buffer_.data() + to.count_, buffer_.data() + from, size);
+                    to.count_ += size;
                 } else {
-                    to.put(buffer_.data() + from, at - from);
+                    to.put(buffer_.data() + from, size);
                 }
                 if (at == count_) return true;
             }
