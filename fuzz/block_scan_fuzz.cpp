@@ -53,16 +53,10 @@ void checkMarking(const Block& block, std::size_t size) {
 // The first special byte from every start among the first bytes to the
 // block's end, as the lines of a block are taken one after the other.
 void checkLineEnds(const std::vector<std::uint8_t>& block) {
-    using Scan = const std::uint8_t* (*)(const std::uint8_t*, const std::uint8_t*);
-    std::vector<Scan> widths = {tolmar::textfile::findSpecial, tolmar::textfile::findSpecialWide};
-#if defined(__SSE2__)
-    if (tolmar::wideLanesAvailable()) widths.push_back(tolmar::textfile::findSpecial32);
-#endif
     const std::uint8_t* end = block.data() + block.size();
-    for (std::size_t from = 0; from <= block.size() && from <= 40; ++from) {
-        const std::uint8_t* expected = tolmar::textfile::findSpecialPlain(block.data() + from, end);
-        for (const Scan scan : widths) FUZZ_CHECK(scan(block.data() + from, end) == expected);
-    }
+    for (std::size_t from = 0; from <= block.size() && from <= 40; ++from)
+        FUZZ_CHECK(tolmar::textfile::findSpecial(block.data() + from, end) ==
+                   tolmar::textfile::findSpecialPlain(block.data() + from, end));
 }
 
 }  // namespace

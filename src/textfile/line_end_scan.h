@@ -107,23 +107,6 @@ template <std::size_t width>
     return findSpecialPlain(at, end);
 }
 
-#if defined(__SSE2__)
-// The same, 32 bytes at a time (for a CPU with AVX2), the rest as above.
-[[gnu::target("avx2"), gnu::flatten]] inline const std::uint8_t* findSpecial32(const std::uint8_t* at,
-                                                                              const std::uint8_t* end) {
-    if (scan_detail::specialInSteps<32>(at, end)) return at;
-    return findSpecial(at, end);
-}
-#endif
-
-// findSpecial in the widest steps this CPU takes.
-inline const std::uint8_t* findSpecialWide(const std::uint8_t* at, const std::uint8_t* end) {
-#if defined(__SSE2__)
-    if (wideLanesAvailable()) return findSpecial32(at, end);
-#endif
-    return findSpecial(at, end);
-}
-
 // The line ends and the other special bytes of one block, one bit per
 // byte (bit i % 64 of word i / 64 for byte i), and the places in it that
 // the caller of the marking asked for. Made once per block, so that runs of

@@ -259,9 +259,9 @@ void OpenFile::putLineAcross(std::string_view head, std::string_view tail) {
 
 // The line from position_ to the block's end holds no special byte, but
 // for a CR as the block's last byte: it is kept, the next block read (as
-// readLine would read it at this point) and, when the line ends there with
-// CR LF, at that CR, or where the data ends, taken whole. False when
-// readLine must finish it from what was kept.
+// readLine would read it at this point) and marked, and, when the line ends
+// there with CR LF, at that CR, or where the data ends, taken whole. False
+// when readLine must finish it from what was kept.
 bool OpenFile::convertAcrossBlockEnd(LineWriter& out, const BlockRules& rules) {
     const bool endsWithCr = buffer_[count_ - 1] == cr;
     const std::size_t begun = count_ - position_ - (endsWithCr ? 1 : 0);
@@ -277,15 +277,23 @@ bool OpenFile::convertAcrossBlockEnd(LineWriter& out, const BlockRules& rules) {
         rules.convertLine(std::string_view(carried, begun), LinePlaces{}, out);
         return true;
     }
-    const std::uint8_t* block = buffer_.data();
-    const std::uint8_t* special = findSpecialWide(block, block + count_);
-    if (block + count_ - special < 2 || special[0] != cr || special[1] != lf) return false;
-    const auto rest = static_cast<std::size_t>(special - block);
-    std::memcpy(carry_.data() + begun, block, rest);
+    // The marks serve the line's end here and the lines after it.
+    markBlock(rules);
+    // The first special byte must be the CR of a CR LF.
+    const std::size_t lfAt = lines_.firstLineEnd(0, count_);
+    if (lfAt == count_ || firstStop(0, lfAt) < lfAt) return false;
+    const std::size_t rest = lfAt - 1;
+    std::memcpy(carry_.data() + begun, buffer_.data(), rest);
     carrySize_ = 0;
-    position_ = rest + sizeof lineEnd;
+    position_ = lfAt + 1;
     rules.convertLine(std::string_view(carried, begun + rest), LinePlaces{}, out);
     return true;
+}
+
+void OpenFile::markBlock(const BlockRules& rules) {
+    rules.markBlock(buffer_.data(), count_, lines_);
+    firstStop_ = lines_.firstStop(0, count_);
+    marked_ = true;
 }
 
 bool OpenFile::copiesBlocks() const {
@@ -307,9 +315,7 @@ bool OpenFile::convertBlockLines(OpenFile& to, const BlockRules& rules) {
     std::size_t place = marked_ ? lines_.firstPlace(position_, count_) : 0;
     while (position_ != count_) {
         if (!marked_) {
-            rules.markBlock(block, count_, lines_);
-            firstStop_ = lines_.firstStop(0, count_);
-            marked_ = true;
+            markBlock(rules);
             place = lines_.firstPlace(position_, count_);
         } else if (place < position_) {
             place = lines_.firstPlace(position_, count_);
@@ -348,6 +354,8 @@ bool OpenFile::convertBlockLines(OpenFile& to, const BlockRules& rules) {
         if (const std::size_t stop = firstStop(position_, lfAt); stop < lfAt || lfAt == count_) {
             if (stop < count_ - 1 || (stop == count_ - 1 && block[stop] != cr)) return false;
             if (!convertAcrossBlockEnd(out, rules)) return false;
+            // In the next block, marked already where the line ended there.
+            if (marked_) place = lines_.firstPlace(position_, count_);
             continue;
         }
         const std::size_t crAt = lfAt - 1;

@@ -120,6 +120,8 @@ private:
     bool peekByte(std::uint8_t& byte, Site site);
     bool copiesBlocks() const;
     bool convertAcrossBlockEnd(LineWriter& out, const BlockRules& rules);
+    // The marks of the block read, by rules.
+    void markBlock(const BlockRules& rules);
     void put(const std::uint8_t* data, std::size_t size);
     // writeLine for a disk file open for writing, of the line head and
     // tail make.

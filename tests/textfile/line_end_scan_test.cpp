@@ -26,15 +26,8 @@ TEST(LineEndScan, OnlyNulLfCrAndCtrlZStopTheScan) {
 }
 
 // Every start and end around one or two special bytes, among plain bytes of
-// both halves of the code page (the word scan treats bytes from 0x80 apart),
-// for the scan in sixteen-byte steps, in the widest this CPU takes, and in
-// 32-byte steps where it has AVX2.
+// both halves of the code page (the word scan treats bytes from 0x80 apart).
 TEST(LineEndScan, AgreesWithTheByteByByteScan) {
-    using Scan = const std::uint8_t* (*)(const std::uint8_t*, const std::uint8_t*);
-    std::vector<Scan> scans = {findSpecial, findSpecialWide};
-#if defined(__SSE2__)
-    if (wideLanesAvailable()) scans.push_back(findSpecial32);
-#endif
     constexpr std::size_t size = 70;
     for (const std::uint8_t plain : {std::uint8_t{'x'}, std::uint8_t{0x20}, std::uint8_t{0x9A}, std::uint8_t{0xFF},
                                      std::uint8_t{0x1F}, std::uint8_t{0x80}}) {
@@ -46,11 +39,9 @@ TEST(LineEndScan, AgreesWithTheByteByByteScan) {
                 const std::uint8_t* base = bytes.data();
                 for (std::size_t begin = 0; begin <= size; ++begin) {
                     for (std::size_t end = begin; end <= size; ++end) {
-                        const std::uint8_t* expected = findSpecialPlain(base + begin, base + end);
-                        for (std::size_t scan = 0; scan < scans.size(); ++scan)
-                            ASSERT_EQ(scans[scan](base + begin, base + end), expected)
-                                << "scan " << scan << ", plain " << int(plain) << " special " << int(special)
-                                << " at " << at << " in [" << begin << ", " << end << ")";
+                        ASSERT_EQ(findSpecial(base + begin, base + end), findSpecialPlain(base + begin, base + end))
+                            << "plain " << int(plain) << " special " << int(special) << " at " << at << " in ["
+                            << begin << ", " << end << ")";
                     }
                 }
             }
