@@ -46,7 +46,12 @@ void OpenFile::takeHandle(host::FileHandle handle, FileKind kind) {
     cutPending_ = kind == FileKind::disk;
 }
 
-bool OpenFile::refill(Site site) {
+// Kept inline, as are the functions that lead from the conversion's loop to
+// a block's read or write (writeOut, putInBlocks, convertAcrossBlockEnd):
+// returning through a frame that was made before a system call costs about
+// 11 ns more than a plain return (the return predictions made before it are
+// gone after it), and every block meets two system calls.
+[[gnu::always_inline]] inline bool OpenFile::refill(Site site) {
     if (!dataRemaining_) return false;
     // A termination signal stops the run between blocks: every line
     // converted so far is kept.
@@ -194,9 +199,7 @@ void OpenFile::failFull(FileOperation operation, Site site) {
     throw RunError(errorNumber(host::FileFault::fullMedium, operation), site);
 }
 
-void OpenFile::writeOut(Site site) { writeOut(site, buffer_.data()); }
-
-void OpenFile::writeOut(Site site, const std::uint8_t* block) {
+[[gnu::always_inline]] inline void OpenFile::writeOut(Site site, const std::uint8_t* block) {
     const FileOperation operation = site == Site::closeAll ? FileOperation::close : FileOperation::write;
     const std::size_t size = count_;
     count_ = 0;  // what fails here is not written again
@@ -214,6 +217,19 @@ void OpenFile::writeOut(Site site, const std::uint8_t* block) {
     if (full) failFull(operation, site);
 }
 
+void OpenFile::writeOut(Site site) { writeOut(site, buffer_.data()); }
+
+[[gnu::always_inline]] inline void OpenFile::putInBlocks(const std::uint8_t* data, std::size_t size) {
+    while (size != 0) {
+        const std::size_t take = std::min(size, bufferSize - count_);
+        std::memcpy(buffer_.data() + count_, data, take);
+        count_ += take;
+        data += take;
+        size -= take;
+        if (count_ == bufferSize) writeOut(Site::writeLine, buffer_.data());
+    }
+}
+
 void OpenFile::put(const std::uint8_t* data, std::size_t size) {
     const Site site = Site::writeLine;
     if (kind_ == FileKind::hostDevice) {
@@ -229,14 +245,7 @@ void OpenFile::put(const std::uint8_t* data, std::size_t size) {
         }
         return;
     }
-    while (size != 0) {
-        const std::size_t take = std::min(size, bufferSize - count_);
-        std::memcpy(buffer_.data() + count_, data, take);
-        count_ += take;
-        data += take;
-        size -= take;
-        if (count_ == bufferSize) writeOut(site);
-    }
+    putInBlocks(data, size);
 }
 
 void OpenFile::writeLine(std::string_view line) {
@@ -252,9 +261,9 @@ void OpenFile::writeLine(std::string_view line) {
 }
 
 void OpenFile::putLineAcross(std::string_view head, std::string_view tail) {
-    put(reinterpret_cast<const std::uint8_t*>(head.data()), head.size());
-    put(reinterpret_cast<const std::uint8_t*>(tail.data()), tail.size());
-    put(lineEnd, sizeof lineEnd);
+    putInBlocks(reinterpret_cast<const std::uint8_t*>(head.data()), head.size());
+    putInBlocks(reinterpret_cast<const std::uint8_t*>(tail.data()), tail.size());
+    putInBlocks(lineEnd, sizeof lineEnd);
 }
 
 // The line from position_ to the block's end holds no special byte, but
@@ -262,7 +271,7 @@ void OpenFile::putLineAcross(std::string_view head, std::string_view tail) {
 // readLine would read it at this point) and marked, and, when the line ends
 // there with CR LF, at that CR, or where the data ends, taken whole. False
 // when readLine must finish it from what was kept.
-bool OpenFile::convertAcrossBlockEnd(LineWriter& out, const BlockRules& rules) {
+[[gnu::always_inline]] inline bool OpenFile::convertAcrossBlockEnd(LineWriter& out, const BlockRules& rules) {
     const bool endsWithCr = buffer_[count_ - 1] == cr;
     const std::size_t begun = count_ - position_ - (endsWithCr ? 1 : 0);
     std::memcpy(carry_.data(), buffer_.data() + position_, begun);
@@ -341,7 +350,7 @@ bool OpenFile::convertBlockLines(OpenFile& to, const BlockRules& rules) {
                     std::memcpy(to.buffer_.data() + to.count_, buffer_.data() + from, size);
                     to.count_ += size;
                 } else {
-                    to.put(buffer_.data() + from, size);
+                    to.putInBlocks(buffer_.data() + from, size);
                 }
                 if (at == count_) return true;
             }

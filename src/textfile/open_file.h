@@ -116,13 +116,15 @@ private:
     bool endsAtCtrlZ() const { return kind_ != FileKind::hostDevice; }
     void readLineGenerally(TextLine& line);
     static void reserveLine(TextLine& line, std::size_t size);
-    bool refill(Site site);
+    inline bool refill(Site site);
     bool peekByte(std::uint8_t& byte, Site site);
     bool copiesBlocks() const;
-    bool convertAcrossBlockEnd(LineWriter& out, const BlockRules& rules);
+    inline bool convertAcrossBlockEnd(LineWriter& out, const BlockRules& rules);
     // The marks of the block read, by rules.
     void markBlock(const BlockRules& rules);
     void put(const std::uint8_t* data, std::size_t size);
+    // put for a file whose bytes go out in blocks (a disk file).
+    inline void putInBlocks(const std::uint8_t* data, std::size_t size);
     // writeLine for a disk file open for writing, of the line head and
     // tail make.
     void putLine(std::string_view head, std::string_view tail);
@@ -131,7 +133,8 @@ private:
     friend class LineWriter;
     void writeOut(Site site);
     // The same for the count_ bytes at block in place of the buffer's.
-    void writeOut(Site site, const std::uint8_t* block);
+    // These four are defined, inline, where they are used (open_file.cpp).
+    inline void writeOut(Site site, const std::uint8_t* block);
     [[noreturn]] void failFull(FileOperation operation, Site site);
     bool holdsHandle() const { return kind_ != FileKind::keyboard && !released_; }
     // lines_.firstStop, at once while no stop lies before at.
