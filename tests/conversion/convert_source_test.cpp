@@ -181,10 +181,13 @@ TEST(ConvertSource, KeywordLinesLongLinesAndNoLines) {
     for (int i = 0; keywords.size() < 2000; ++i)
         keywords += i % 2 == 0 ? "  LayerCall( :L" + std::to_string(i) + " 8 )\r\n" : "RefPoint( 7 :R 0.5 )\r\n";
     expectSameBothWays(keywords, "keyword lines");
-    // Both keywords in one line, either first, and one of them twice before the other.
+    // Both keywords in one line, either first, and one of them twice before the other;
+    // one of them twice and not the other.
     expectSameBothWays("ab\r\n  LayerCall LayerCall RefPoint( 7 :L 8 )\r\nRefPoint refpoint LAYERCALL( :L 8 )\r\n"
                        "RefPoint( 7 ) LayerCall( :L 8 )\r\nLayerCall( :L 8 ) RefPoint( 7 )\r\ncd\r\n",
                        "both keywords in a line");
+    expectSameBothWays("ab\r\nRefPoint( 7 :R 0.5 ) ; RefPoint\r\n  LayerCall( :L 8 ) ; layercall\r\ncd\r\n",
+                       "one keyword twice in a line");
     for (std::size_t length = 500; length <= 1100; ++length)
         expectSameBothWays("ab\r\n" + std::string(length, 'x') + "\r\ncd\r\n", "line of " + std::to_string(length));
     expectSameBothWays(std::string(40000, 'y') + "\r\n", "a line over the limit");
