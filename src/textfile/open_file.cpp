@@ -292,7 +292,7 @@ void OpenFile::putLineAcross(std::string_view head, std::string_view tail) {
     const std::size_t lfAt = lines_.firstLineEnd(0, count_);
     if (lfAt == count_ || firstStop(0, lfAt) < lfAt) return false;
     const std::size_t rest = lfAt - 1;
-    std::memcpy(carry_.data() + begun, buffer_.data(), rest);
+    copyBytes(carry_.data() + begun, buffer_.data(), rest);
     carrySize_ = 0;
     position_ = lfAt + 1;
     rules.convertLine(std::string_view(carried, begun + rest), LinePlaces{}, out);
