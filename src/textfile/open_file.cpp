@@ -48,9 +48,9 @@ void OpenFile::takeHandle(host::FileHandle handle, FileKind kind) {
 
 // Kept inline, as are the functions that lead from the conversion's loop to
 // a block's read or write (writeOut, putInBlocks, convertAcrossBlockEnd):
-// returning through a frame that was made before a system call costs about
-// 11 ns more than a plain return (the return predictions made before it are
-// gone after it), and every block meets two system calls.
+// each frame that a system call returns through costs about 11 ns here
+// (presumably the return predictions made before the call are gone after
+// it), and every block meets two system calls.
 [[gnu::always_inline]] inline bool OpenFile::refill(Site site) {
     if (!dataRemaining_) return false;
     // A termination signal stops the run between blocks: every line
