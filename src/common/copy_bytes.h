@@ -12,6 +12,19 @@
 
 namespace tolmar {
 
+namespace copy_detail {
+// size bytes (from one to two Words) as two moves of a Word, one from
+// either end.
+template <class Word>
+[[gnu::always_inline]] inline void fromBothEnds(unsigned char* out, const unsigned char* in, std::size_t size) {
+    Word head, tail;
+    std::memcpy(&head, in, sizeof head);
+    std::memcpy(&tail, in + size - sizeof tail, sizeof tail);
+    std::memcpy(out, &head, sizeof head);
+    std::memcpy(out + size - sizeof tail, &tail, sizeof tail);
+}
+}  // namespace copy_detail
+
 // size bytes from from to to; the two do not overlap. Sixteen bytes a step
 // from the start, the last step ending at the last byte (overlapping the one
 // before it); below sixteen, two moves of eight, four or one byte from
@@ -24,17 +37,9 @@ namespace tolmar {
         for (std::size_t at = 0; at < lastStep; at += 16) std::memcpy(out + at, in + at, 16);
         std::memcpy(out + lastStep, in + lastStep, 16);
     } else if (size >= 8) {
-        std::uint64_t head, tail;
-        std::memcpy(&head, in, 8);
-        std::memcpy(&tail, in + size - 8, 8);
-        std::memcpy(out, &head, 8);
-        std::memcpy(out + size - 8, &tail, 8);
+        copy_detail::fromBothEnds<std::uint64_t>(out, in, size);
     } else if (size >= 4) {
-        std::uint32_t head, tail;
-        std::memcpy(&head, in, 4);
-        std::memcpy(&tail, in + size - 4, 4);
-        std::memcpy(out, &head, 4);
-        std::memcpy(out + size - 4, &tail, 4);
+        copy_detail::fromBothEnds<std::uint32_t>(out, in, size);
     } else if (size != 0) {
         out[0] = in[0];
         out[size / 2] = in[size / 2];
