@@ -13,12 +13,14 @@ namespace tolmar::conversion {
 // For the file layer: the bits of block[0, size) (size at most 512) in
 // lines, its places those where LAYERCALL or REFPOINT stands whole in the
 // upper-case form. Only a line holding one of them can be changed by the
-// rules. Reads block[0, textfile::BlockLines::scanReach).
+// rules. Reads block[0, textfile::BlockLines::scanReach). In the widest
+// steps this CPU has: markBlock32 where wideLanesAvailable(), else
+// markBlock16 (convertSource takes the one of them once).
 void markBlock(const std::uint8_t* block, std::size_t size, textfile::BlockLines& lines);
 
-// The same sixteen and 32 bytes at a time, for the tests: where
-// vectorScans holds, the wide one only where wideLanesAvailable(); and
-// one byte at a time, trying every place, the reference for them.
+// The same sixteen and 32 bytes at a time: where vectorScans holds, the
+// wide one only where wideLanesAvailable(); and one byte at a time, trying
+// every place, the reference for them.
 void markBlock16(const std::uint8_t* block, std::size_t size, textfile::BlockLines& lines);
 void markBlock32(const std::uint8_t* block, std::size_t size, textfile::BlockLines& lines);
 void markBlockPlain(const std::uint8_t* block, std::size_t size, textfile::BlockLines& lines);

@@ -117,6 +117,8 @@ private:
     bool endsAtCtrlZ() const { return kind_ != FileKind::hostDevice; }
     void readLineGenerally(TextLine& line);
     static void reserveLine(TextLine& line, std::size_t size);
+    // refill, convertAcrossBlockEnd, putInBlocks and writeOut(site, block)
+    // are defined inline in open_file.cpp, where alone they are used.
     inline bool refill(Site site);
     bool peekByte(std::uint8_t& byte, Site site);
     bool copiesBlocks() const;
@@ -134,7 +136,6 @@ private:
     friend class LineWriter;
     void writeOut(Site site);
     // The same for the count_ bytes at block in place of the buffer's.
-    // These four are defined, inline, where they are used (open_file.cpp).
     inline void writeOut(Site site, const std::uint8_t* block);
     [[noreturn]] void failFull(FileOperation operation, Site site);
     bool holdsHandle() const { return kind_ != FileKind::keyboard && !released_; }
