@@ -1,6 +1,5 @@
 #include "conversion/convert_source.h"
 
-#include "common/vector_lanes.h"
 #include "conversion/line_rules.h"
 #include "conversion/rule_place.h"
 #include "textfile/file_table.h"
@@ -10,9 +9,7 @@ namespace tolmar::conversion {
 
 void convertSource(textfile::FileTable& files, int sourceFile, int outputFile, TextLine& line,
                    TextLine& rewritten) {
-    // markBlock's choice of width made once, not for every block: the flag
-    // it reads is mostly out of the cache by then.
-    static const textfile::BlockRules blockRules{wideLanesAvailable() ? markBlock32 : markBlock16, convertLineInBlock};
+    static const textfile::BlockRules blockRules{widestMarking(), convertLineInBlock};
     do {
         files.readLine(sourceFile, line);
         convertLine(files, outputFile, line, rewritten);

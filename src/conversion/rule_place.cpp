@@ -157,15 +157,10 @@ void markBlock16(const std::uint8_t* block, std::size_t size, textfile::BlockLin
 
 // 32 bytes at a time where the CPU has AVX2, else sixteen (SSE2), both
 // through the compiler's vector extension.
-void markBlock(const std::uint8_t* block, std::size_t size, textfile::BlockLines& lines) {
-    if (wideLanesAvailable()) markBlock32(block, size, lines);
-    else markBlock16(block, size, lines);
-}
+BlockMarking widestMarking() { return wideLanesAvailable() ? markBlock32 : markBlock16; }
 #else
 // Other compilers take the plain marking for every width.
-void markBlock(const std::uint8_t* block, std::size_t size, textfile::BlockLines& lines) {
-    markBlockPlain(block, size, lines);
-}
+BlockMarking widestMarking() { return markBlockPlain; }
 void markBlock16(const std::uint8_t* block, std::size_t size, textfile::BlockLines& lines) {
     markBlockPlain(block, size, lines);
 }
@@ -173,5 +168,9 @@ void markBlock32(const std::uint8_t* block, std::size_t size, textfile::BlockLin
     markBlockPlain(block, size, lines);
 }
 #endif
+
+void markBlock(const std::uint8_t* block, std::size_t size, textfile::BlockLines& lines) {
+    widestMarking()(block, size, lines);
+}
 
 }  // namespace tolmar::conversion

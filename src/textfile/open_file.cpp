@@ -220,6 +220,12 @@ void OpenFile::failFull(FileOperation operation, Site site) {
 void OpenFile::writeOut(Site site) { writeOut(site, buffer_.data()); }
 
 [[gnu::always_inline]] inline void OpenFile::putInBlocks(const std::uint8_t* data, std::size_t size) {
+    // Most pieces: into the block being filled, not filling it.
+    if (count_ + size < bufferSize) {
+        std::memcpy(buffer_.data() + count_, data, size);
+        count_ += size;
+        return;
+    }
     while (size != 0) {
         const std::size_t take = std::min(size, bufferSize - count_);
         std::memcpy(buffer_.data() + count_, data, take);
@@ -345,10 +351,6 @@ bool OpenFile::convertBlockLines(OpenFile& to, const BlockRules& rules) {
                     // A whole block into an empty one: written out from where it is.
                     to.count_ = bufferSize;
                     to.writeOut(Site::writeLine, buffer_.data());
-                } else if (to.count_ + size < bufferSize) {
-                    // Most other runs: into the block being filled, not filling it.
-                    std::memcpy(to.buffer_.data() + to.count_, buffer_.data() + from, size);
-                    to.count_ += size;
                 } else {
                     to.putInBlocks(buffer_.data() + from, size);
                 }
