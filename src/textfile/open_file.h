@@ -154,8 +154,10 @@ private:
     std::size_t position_ = 0;
     bool dataRemaining_ = true;
     bool cutPending_ = false;
-    // The block; the bytes behind it are only read by the marking.
-    std::array<std::uint8_t, BlockLines::scanReach> buffer_{};
+    // The block; the bytes behind it are only read by the marking. It starts
+    // a cache line: the system's copies into and out of it took about 1 %
+    // less time so.
+    alignas(64) std::array<std::uint8_t, BlockLines::scanReach> buffer_{};
     static_assert(BlockLines::capacity == bufferSize);
     // What convertBlockLines marked in the block read, by whose rules, kept
     // until the next refill.

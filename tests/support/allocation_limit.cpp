@@ -3,6 +3,10 @@
 #include <cstdlib>
 #include <new>
 
+#if defined(_WIN32)
+#include <malloc.h>
+#endif
+
 namespace tolmar::testing {
 namespace {
 
@@ -33,6 +37,28 @@ void* allocate(std::size_t size) {
     throw std::bad_alloc();
 }
 
+// For a type aligned beyond what malloc gives (a file's entry, whose block
+// buffer starts a cache line).
+void* allocateAligned(std::size_t size, std::align_val_t alignment) {
+    if (refuse(size)) throw std::bad_alloc();
+    const auto align = static_cast<std::size_t>(alignment);
+#if defined(_WIN32)
+    void* memory = _aligned_malloc(size == 0 ? 1 : size, align);
+#else
+    void* memory = std::aligned_alloc(align, (size + align - 1) / align * align);
+#endif
+    if (memory != nullptr) return memory;
+    throw std::bad_alloc();
+}
+
+void freeAligned(void* memory) {
+#if defined(_WIN32)
+    _aligned_free(memory);
+#else
+    std::free(memory);
+#endif
+}
+
 }  // namespace
 
 AllocationLimit::AllocationLimit(std::size_t size, int spared, int refusals) {
@@ -45,11 +71,17 @@ int AllocationLimit::refused() const { return limit.refused; }
 
 }  // namespace tolmar::testing
 
-// The replacements; the forms not named here (nothrow, aligned) keep the
-// library's, which call these or do not meet the code under test.
+// The replacements; the forms not named here (nothrow, arrays of aligned
+// types) keep the library's, which call these or do not meet the code under
+// test.
 void* operator new(std::size_t size) { return tolmar::testing::allocate(size); }
 void* operator new[](std::size_t size) { return tolmar::testing::allocate(size); }
 void operator delete(void* memory) noexcept { std::free(memory); }
 void operator delete[](void* memory) noexcept { std::free(memory); }
 void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
 void operator delete[](void* memory, std::size_t) noexcept { std::free(memory); }
+void* operator new(std::size_t size, std::align_val_t alignment) {
+    return tolmar::testing::allocateAligned(size, alignment);
+}
+void operator delete(void* memory, std::align_val_t) noexcept { tolmar::testing::freeAligned(memory); }
+void operator delete(void* memory, std::size_t, std::align_val_t) noexcept { tolmar::testing::freeAligned(memory); }
