@@ -7,10 +7,10 @@
 // The first input byte puts something where the steps of the widths meet:
 // its low three bits pick a place (15, 16, 17, 31, 32, 33, 63 or 64), bit 3
 // counts that place from the block's end instead, bits 4 and 5 pick what is
-// put there (CR LF, a keyword in one of its spellings, or the first two
-// letters of one); bit 6 puts it, over and over, behind the block too,
-// where the marking reads but must not look. The rest of the input is the
-// block, at most 512 bytes.
+// put there (CR LF, a keyword in one of its spellings, or the two letters
+// of one that the marking looks for first); bit 6 puts it, over and over,
+// behind the block too, where the marking reads but must not look. The rest
+// of the input is the block, at most 512 bytes.
 
 #include <algorithm>
 #include <array>
@@ -83,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size == 0) return 0;
     std::vector<std::uint8_t> block(data + 1, data + std::min<std::size_t>(size, 1 + BlockLines::capacity));
     constexpr std::size_t places[] = {15, 16, 17, 31, 32, 33, 63, 64};
-    constexpr std::string_view inserts[] = {"\r\n", "LAYERCALL", "reFp\xA7int", "Re"};
+    constexpr std::string_view inserts[] = {"\r\n", "LAYERCALL", "reFp\xA7int", "fP"};
     const std::size_t place = places[data[0] & 7];
     const std::string_view insert = inserts[data[0] >> 4 & 3];
     const std::size_t at = (data[0] & 8) != 0 ? (block.size() >= place ? block.size() - place : 0) : place;

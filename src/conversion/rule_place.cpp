@@ -97,25 +97,34 @@ struct LetterTest {
     }
 };
 
-// The places where the first two letters of either keyword stand, width
-// at a time, for the block's marking: only those places are compared whole.
-// Such a pair of letters stands in about one line in seven of a scenery
-// source. The letter vectors are made once per block.
+// The places where the third and fourth letters of either keyword stand
+// behind them (YE, FP), width at a time, for the block's marking: only those
+// places are compared whole. The pairs are rare outside the keywords, unlike
+// their first two letters (LA, RE), which stood at about 1.6 places a block
+// in a scenery source that were no keyword. The letter vectors are made once
+// per block.
 template <std::size_t width>
 struct KeywordPlaces {
     using Chars = typename Lanes<width>::Chars;
-    static_assert(firstKeyword.size() >= 2 && secondKeyword.size() >= 2);
-    const LetterTest<firstKeyword[0], Chars> firstOfFirst;
-    const LetterTest<firstKeyword[1], Chars> secondOfFirst;
-    const LetterTest<secondKeyword[0], Chars> firstOfSecond;
-    const LetterTest<secondKeyword[1], Chars> secondOfSecond;
+    static constexpr std::size_t tested = 2;  // the first of the two letters tested
+    static_assert(firstKeyword.size() >= tested + 2 && secondKeyword.size() >= tested + 2);
+    static_assert(tested + 1 <= textfile::BlockLines::stepReach);
+    const LetterTest<firstKeyword[tested], Chars> firstOfFirst;
+    const LetterTest<firstKeyword[tested + 1], Chars> secondOfFirst;
+    const LetterTest<secondKeyword[tested], Chars> firstOfSecond;
+    const LetterTest<secondKeyword[tested + 1], Chars> secondOfSecond;
     Chars caseBit;
 
     [[gnu::always_inline]] KeywordPlaces() {
         caseBit = Chars{} + static_cast<char>(0x20);
         keepInRegister(caseBit);
     }
-    [[gnu::always_inline]] std::uint64_t candidates(const Chars& here, const Chars& next) const {
+    // The bits of the width places from step on where the tested letters stand.
+    [[gnu::always_inline]] std::uint64_t candidates(const std::uint8_t* step) const {
+        Chars here;
+        Chars next;
+        std::memcpy(&here, step + tested, sizeof here);
+        std::memcpy(&next, step + tested + 1, sizeof next);
         const Chars hereFolded = here | caseBit;
         const Chars nextFolded = next | caseBit;
         Chars first0, first1, second0, second1;

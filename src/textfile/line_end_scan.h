@@ -115,10 +115,12 @@ template <std::size_t width>
 struct BlockLines {
     static constexpr std::size_t capacity = 512;
     static constexpr std::size_t wordCount = capacity / 64;
+    // How far behind a step the marking may read: the LF of a CR LF one
+    // byte on, and what the places' test looks at (up to three bytes on).
+    static constexpr std::size_t stepReach = 3;
     // The marking reads this many bytes from the block's start whatever its
-    // size (each step also loads the step one byte further on); the bytes
-    // from the size on do not count.
-    static constexpr std::size_t scanReach = capacity + 1;
+    // size; the bytes from the size on do not count.
+    static constexpr std::size_t scanReach = capacity + stepReach;
     // The LF of each CR LF inside the block: the last byte of a line.
     std::array<std::uint64_t, wordCount> lineEnds{};
     // Every other special byte: NUL, a LF or CR not in a CR LF (a CR at
@@ -263,7 +265,7 @@ template <std::size_t width, bool whole, class Places>
             const unsigned shift = width * part;
             specials |= Lanes<width>::bits(special) << shift;
             pairCrs |= Lanes<width>::bits(isCr & (next == static_cast<char>(lf))) << shift;
-            maybe |= places.candidates(here, next) << shift;
+            maybe |= places.candidates(at) << shift;
         }
         if constexpr (!whole) {
             // Nothing from the size on counts; a CR as the last byte has no LF.
@@ -305,11 +307,11 @@ template <std::size_t width, bool whole, class Places>
 // The same bits in one pass over the whole block, width bytes a step, each
 // step compared whole and the top bits of its comparisons gathered into one
 // bit each: the special bytes, the CRs with a LF behind them (the step one
-// byte further on, which the places need too), and where places may start.
-// places gives, for a step and the step one byte further on, the bits where
-// a place may start (candidates), and whether one does (holds, given the
-// block and its size); it is asked only where a candidate lies in the block.
-// Reads block[0, BlockLines::scanReach).
+// byte further on), and where places may start. places gives, for the step
+// at a pointer, the bits where a place may start (candidates, which may read
+// up to BlockLines::stepReach bytes behind the step), and whether one does
+// (holds, given the block and its size); it is asked only where a candidate
+// lies in the block. Reads block[0, BlockLines::scanReach).
 template <std::size_t width, class Places>
 [[gnu::always_inline]] inline void markLinesWith(const std::uint8_t* block, std::size_t size, BlockLines& lines,
                                                  const Places& places) {

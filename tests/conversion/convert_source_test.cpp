@@ -129,12 +129,16 @@ std::vector<std::size_t> plainRulePlaces(const std::string& text) {
 }
 
 // The place of a keyword, in each spelling that counts, at every offset of
-// a text full of near misses (the first two letters, the keyword cut short),
-// and each text cut at every length, with the rest of a keyword behind the
-// cut: the marking of every width finds what trying every place finds.
+// a text full of near misses (the first two letters, the third and fourth
+// that the marking looks for first, the keyword cut short or its first
+// letter wrong), and each text cut at every length, with the rest of a
+// keyword behind the cut: the marking of every width finds what trying
+// every place finds.
 TEST(MarkBlock, RulePlacesOfEveryWidthAgreeWithTryingEveryPlace) {
     const std::vector<RuleMarking> markings = ruleMarkings();
-    const std::string misses = "La Re la rE LAYERCAL REFPOIN L\xA6 r\x9A xLAYERCAL)\r\nREFPOINx l\xA6yerca ";
+    const std::string misses =
+        "La Re la rE LAYERCAL REFPOIN L\xA6 r\x9A xLAYERCAL)\r\nREFPOINx l\xA6yerca yE fP \x98" "e "
+        "MAYERCALL QEFPOINT ";
     for (const std::string keyword : {"LAYERCALL", "layercall", "L\xA6yerC\xA6ll", "LA\x98" "ERCALL", "REFPOINT",
                                       "refpoint", "RefP\xA7int"}) {
         for (std::size_t place = 0; place <= misses.size(); ++place) {

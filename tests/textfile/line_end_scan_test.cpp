@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -61,7 +62,11 @@ constexpr bool xyAt(const std::uint8_t* block, std::size_t at, std::size_t size)
 template <std::size_t width>
 struct XyPlaces {
     using Chars = typename Lanes<width>::Chars;
-    std::uint64_t candidates(const Chars& here, const Chars& next) const {
+    std::uint64_t candidates(const std::uint8_t* step) const {
+        Chars here;
+        Chars next;
+        std::memcpy(&here, step, sizeof here);
+        std::memcpy(&next, step + 1, sizeof next);
         return Lanes<width>::bits((here == 'x') & (next == 'y'));
     }
     bool holds(const std::uint8_t*, std::size_t at, std::size_t size) const {
