@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -155,6 +157,40 @@ TEST_F(DiskFiles, HostCharacterDevices) {
     EXPECT_FALSE(files.isOpen(3));
     files.closeAll();
     EXPECT_EQ(files.openCount(), 0);
+}
+
+// A regular file's blocks go straight through its channel, up to its end;
+// a call the channel cannot make comes back negative, for the file system's
+// own call, which reports it; a device has no channel.
+TEST_F(DiskFiles, BlockChannelOfARegularFile) {
+    put("SRC.SCM", std::string(700, 's'));
+    const host::OpenedFile source = host_.openRead((directory_ / "SRC.SCM").string());
+    const host::BlockChannel channel = host_.blockChannel(source.handle);
+    ASSERT_TRUE(channel.open());
+    std::array<std::uint8_t, 512> block{};
+    EXPECT_EQ(host::readStraight(channel, block.data(), block.size()), 512);
+    EXPECT_EQ(block[511], 's');
+    EXPECT_EQ(host::readStraight(channel, block.data(), block.size()), 188);
+    EXPECT_EQ(host::readStraight(channel, block.data(), block.size()), 0);
+    // Open for reading only.
+    EXPECT_LT(host::writeStraight(channel, block.data(), 1), 0);
+    EXPECT_THROW(host_.write(source.handle, block.data(), 1), host::FileError);
+    host_.close(source.handle);
+
+    put("OUT.SCA", "");
+    const host::OpenedFile output = host_.openWrite((directory_ / "OUT.SCA").string());
+    const host::BlockChannel written = host_.blockChannel(output.handle);
+    ASSERT_TRUE(written.open());
+    EXPECT_EQ(host::writeStraight(written, block.data(), 100), 100);
+    EXPECT_LT(host::readStraight(written, block.data(), 1), 0);
+    host_.close(output.handle);
+    EXPECT_EQ(get("OUT.SCA"), std::string(100, 's'));
+
+    if (fs::exists("/dev/null")) {
+        const host::OpenedFile device = host_.openRead("/dev/null");
+        EXPECT_FALSE(host_.blockChannel(device.handle).open());
+        host_.close(device.handle);
+    }
 }
 
 }  // namespace
