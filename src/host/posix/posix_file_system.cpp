@@ -240,17 +240,6 @@ BlockChannel PosixFileSystem::blockChannel(FileHandle handle) {
     return BlockChannel{descriptorOf(handle)};
 }
 
-// Each is the system's call as the function's last step, which g++ makes a
-// jump: the call returns straight to the caller. A failure (-1) is taken up
-// again by read or write above, which report it.
-std::ptrdiff_t readStraight(BlockChannel channel, std::uint8_t* buffer, std::size_t size) {
-    return ::read(static_cast<int>(channel.native), buffer, size);
-}
-
-std::ptrdiff_t writeStraight(BlockChannel channel, const std::uint8_t* data, std::size_t size) {
-    return ::write(static_cast<int>(channel.native), data, size);
-}
-
 void PosixFileSystem::truncate(FileHandle handle) {
     const int descriptor = descriptorOf(handle);
     // A file that is empty already (the output just created) has nothing to
