@@ -1,8 +1,9 @@
 // The scans over each block, in every width this CPU can run, against
 // their plain versions: the marking of line ends, the other special bytes
 // and the places of a keyword (conversion::markBlock), and the search for
-// the next special byte (textfile::findSpecial); and the inline copy of a
-// line's pieces (copyBytes) against memcpy.
+// the next special byte (textfile::findSpecial); the inline copy of a
+// line's pieces (copyBytes) against memcpy; and the search for one byte in
+// a line (conversion::findByte) against the standard library's.
 //
 // The first input byte puts something where the steps of the widths meet:
 // its low three bits pick a place (15, 16, 17, 31, 32, 33, 63 or 64), bit 3
@@ -77,6 +78,22 @@ void checkCopies(const std::vector<std::uint8_t>& block, std::uint8_t pick) {
     }
 }
 
+// The search for one byte in a line against the standard library's: the
+// rules' ")" and "=", and a byte of the input, in the block as one line from
+// its first starts on, and in its first bytes as lines shorter than a step.
+void checkByteSearch(const std::vector<std::uint8_t>& block, std::uint8_t pick) {
+    const std::string_view whole(reinterpret_cast<const char*>(block.data()), block.size());
+    for (const char sought : {')', '=', static_cast<char>(pick)}) {
+        for (std::size_t from = 0; from <= whole.size() + 1 && from <= 40; ++from)
+            FUZZ_CHECK(tolmar::conversion::findByte(whole, sought, from) == whole.find(sought, from));
+        for (std::size_t size = 0; size <= whole.size() && size <= 40; ++size) {
+            const std::string_view line = whole.substr(0, size);
+            for (std::size_t from = 0; from <= size; ++from)
+                FUZZ_CHECK(tolmar::conversion::findByte(line, sought, from) == line.find(sought, from));
+        }
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -98,5 +115,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     checkMarking(padded, block.size());
     checkLineEnds(block);
     checkCopies(block, data[0]);
+    checkByteSearch(block, data[0]);
     return 0;
 }
