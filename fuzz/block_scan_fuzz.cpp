@@ -80,15 +80,17 @@ void checkCopies(const std::vector<std::uint8_t>& block, std::uint8_t pick) {
 
 // The search for one byte in a line against the standard library's: the
 // rules' ")" and "=", and a byte of the input, in the block as one line from
-// its first starts on, and in its first bytes as lines shorter than a step.
+// its first starts on, and in its first bytes as lines of up to three steps
+// from their start, middle and last byte. (The table test tries every start
+// of such lines, with one or two of the byte in them.)
 void checkByteSearch(const std::vector<std::uint8_t>& block, std::uint8_t pick) {
     const std::string_view whole(reinterpret_cast<const char*>(block.data()), block.size());
     for (const char sought : {')', '=', static_cast<char>(pick)}) {
         for (std::size_t from = 0; from <= whole.size() + 1 && from <= 40; ++from)
             FUZZ_CHECK(tolmar::conversion::findByte(whole, sought, from) == whole.find(sought, from));
-        for (std::size_t size = 0; size <= whole.size() && size <= 40; ++size) {
+        for (std::size_t size = 0; size <= whole.size() && size <= 48; ++size) {
             const std::string_view line = whole.substr(0, size);
-            for (std::size_t from = 0; from <= size; ++from)
+            for (const std::size_t from : {std::size_t{0}, size / 2, size == 0 ? 0 : size - 1})
                 FUZZ_CHECK(tolmar::conversion::findByte(line, sought, from) == line.find(sought, from));
         }
     }
