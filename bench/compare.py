@@ -16,7 +16,9 @@ several rounds, each writing a fresh output file in the work folder:
 With --before, a second tolmar build runs in each round as well, so that
 the two builds meet the same load. Ratios are taken per round (tolmar
 against dd of the same round) and their median is given, so that the load
-changing between rounds does not mix into them.
+changing between rounds does not mix into them; for each target also the
+interval that holds the true median with a chance of 95 %, and the same for
+all realistic rounds together.
 
 tolmar runs in a session of its own, so it has no controlling terminal and
 shows nothing; its standard input is a pipe. Each command runs under GNU
@@ -26,6 +28,7 @@ to exit, measured here.
 
 import argparse
 import filecmp
+import math
 import os
 import shutil
 import statistics
@@ -94,9 +97,39 @@ def remove(*paths):
             pass
 
 
+def per_round(times, tool, against):
+    """The ratios tool / against, one per round."""
+    return [t / a for t, a in zip(times[tool], times[against])]
+
+
 def ratio_medians(times, tool, against):
     """The median of the per-round ratios tool / against."""
-    return statistics.median(t / a for t, a in zip(times[tool], times[against]))
+    return statistics.median(per_round(times, tool, against))
+
+
+def median_interval(values, level=0.95):
+    """The distribution-free interval that holds the true median with at
+    least the given probability: the j-th smallest and the j-th largest of
+    the values, j the largest rank for which the chance that fewer than j
+    of n values fall below the median (binomial, n and one half) is at most
+    (1 - level) / 2. None where there are too few values for it (below 6 at
+    95 %)."""
+    ordered = sorted(values)
+    n = len(ordered)
+    tail = (1 - level) / 2
+    below = 0.0  # the chance that fewer than j values fall below the median
+    j = 0
+    while j < n and below + math.comb(n, j) / 2 ** n <= tail:
+        below += math.comb(n, j) / 2 ** n
+        j += 1
+    if j == 0:
+        return None
+    return ordered[j - 1], ordered[n - j]
+
+
+def interval_text(values):
+    bounds = median_interval(values)
+    return "95 %% interval of the median %.2f to %.2f" % bounds if bounds else "too few rounds for an interval"
 
 
 def main():
@@ -212,8 +245,18 @@ def main():
         print()
         for kind, mib, name, times, rss, _ in judged:
             r = ratio_medians(times, "tolmar", "dd")
-            print("%-9s %4d MiB: tolmar/dd %.2f (target <= %.2f) %s, tolmar/awk %.2f"
-                  % (kind, mib, r, limits[kind], verdict(r <= limits[kind]), ratio_medians(times, "tolmar", "awk")))
+            print("%-9s %4d MiB: tolmar/dd %.2f (target <= %.2f) %s, tolmar/awk %.2f; %s"
+                  % (kind, mib, r, limits[kind], verdict(r <= limits[kind]), ratio_medians(times, "tolmar", "awk"),
+                     interval_text(per_round(times, "tolmar", "dd"))))
+        # All rounds of the realistic sources together: the same target for
+        # every size, so their rounds pool, and the interval narrows.
+        realistic = [r for r in judged if r[0] == "realistic"]
+        if len(realistic) > 1:
+            pooled = [x for r in realistic for x in per_round(r[3], "tolmar", "dd")]
+            m = statistics.median(pooled)
+            print("realistic, all %d rounds of %s MiB: tolmar/dd %.2f (target <= %.2f) %s; %s"
+                  % (len(pooled), " ".join(str(r[1]) for r in realistic), m, limits["realistic"],
+                     verdict(m <= limits["realistic"]), interval_text(pooled)))
         # The heap holds the current line and its copies, so the peak follows
         # the longest line (at most 32,767 bytes), not the size of the file.
         peaks = [max(r[4]["tolmar"]) for r in rows]

@@ -12,9 +12,10 @@
 # dd bs=512 copying the same source, and rules.awk, one after the other in
 # each round; prints the medians, the per-round ratios and their median,
 # tolmar's peak resident memory and the time per MiB, and checks the
-# targets. --before times another tolmar binary in the same rounds. Output
-# files are removed after each source; --clean removes the work folder at
-# the end. Then the microbenchmarks run (skip with --no-micro).
+# targets (each with the 95 % interval of its median). --before times
+# another tolmar binary in the same rounds. Output files are removed after
+# each source; --clean removes the work folder at the end. Then the
+# microbenchmarks run (skip with --no-micro).
 #
 # Not part of the test command. Needs about 4 x the largest size on disk.
 set -euo pipefail
@@ -33,7 +34,7 @@ while [ $# -gt 0 ]; do
     --before) before=(--before "$2"); shift 2 ;;
     --no-micro) micro=0; shift ;;
     --clean) clean=1; shift ;;
-    -h|--help) sed -n '2,17p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,18p' "$0"; exit 0 ;;
     *) sizes+=("$1"); shift ;;
   esac
 done
