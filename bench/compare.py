@@ -119,8 +119,11 @@ def median_interval(values, level=0.95):
     tail = (1 - level) / 2
     below = 0.0  # the chance that fewer than j values fall below the median
     j = 0
-    while j < n and below + math.comb(n, j) / 2 ** n <= tail:
-        below += math.comb(n, j) / 2 ** n
+    while j < n:
+        exactly = math.comb(n, j) / 2 ** n  # the chance that exactly j do
+        if below + exactly > tail:
+            break
+        below += exactly
         j += 1
     if j == 0:
         return None
@@ -250,19 +253,18 @@ def main():
                      interval_text(per_round(times, "tolmar", "dd"))))
         # All rounds of the realistic sources together: the same target for
         # every size, so their rounds pool, and the interval narrows.
-        realistic = [r for r in judged if r[0] == "realistic"]
-        if len(realistic) > 1:
-            pooled = [x for r in realistic for x in per_round(r[3], "tolmar", "dd")]
+        big = [r for r in judged if r[0] == "realistic"]
+        if len(big) > 1:
+            pooled = [x for r in big for x in per_round(r[3], "tolmar", "dd")]
             m = statistics.median(pooled)
             print("realistic, all %d rounds of %s MiB: tolmar/dd %.2f (target <= %.2f) %s; %s"
-                  % (len(pooled), " ".join(str(r[1]) for r in realistic), m, limits["realistic"],
+                  % (len(pooled), " ".join(str(r[1]) for r in big), m, limits["realistic"],
                      verdict(m <= limits["realistic"]), interval_text(pooled)))
         # The heap holds the current line and its copies, so the peak follows
         # the longest line (at most 32,767 bytes), not the size of the file.
         peaks = [max(r[4]["tolmar"]) for r in rows]
         print("peak RSS: %d to %d KiB over all sources (target < 4096 KiB, within 256 KiB for every one) %s"
               % (min(peaks), max(peaks), verdict(max(peaks) < 4096 and max(peaks) - min(peaks) <= 256)))
-        big = [r for r in rows if r[0] == "realistic" and r[1] >= 16]
         per = [1000 * statistics.median(r[3]["tolmar"]) / r[1] for r in big]
         if len(per) > 1:
             growth = max(per) / per[0]
