@@ -46,6 +46,7 @@ if [ -f scripts/build-windows.sh ]; then
     echo "$readme must be ASCII with CR LF line ends"; exit 1
   fi
   cp "$readme" "$zip_dir/README.txt"
+  sed 's/$/\r/' LICENSE >"$zip_dir/LICENSE.txt"
   (cd build-package && cmake -E tar cf "tolmar-$version-windows.zip" --format=zip "tolmar-$version-windows")
   echo "build-package/tolmar-$version-windows.zip:"
   (cd build-package && cmake -E tar tf "tolmar-$version-windows.zip")
