@@ -241,7 +241,19 @@ void restoreInterruptSignal() {
 
 void deferTermination() {
     if (deferred) return;
-    if (::pipe2(wakePipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+    // pipe and fcntl, not pipe2: macOS has no pipe2.
+    const bool opened = ::pipe(wakePipe) == 0;
+    bool made = opened;
+    for (const int fd : wakePipe) {
+        if (!made) break;
+        const int flags = ::fcntl(fd, F_GETFL);
+        made = flags >= 0 && ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0 && ::fcntl(fd, F_SETFD, FD_CLOEXEC) == 0;
+    }
+    if (!made) {
+        if (opened) {
+            ::close(wakePipe[0]);
+            ::close(wakePipe[1]);
+        }
         wakePipe[0] = wakePipe[1] = -1;
     }
     deferred = 1;
