@@ -2,14 +2,17 @@
 # Builds tolmar and runs every test: unit tests and the end-to-end tests in a
 # pseudo-terminal; the Windows build's unit tests under Wine and its
 # end-to-end tests (tolmar.exe under Wine in a pseudo-terminal and with its
-# streams redirected); then the plain build with the test libraries hidden;
+# streams redirected); the unit tests of cross builds for 64-bit ARM and for
+# big-endian s390x under qemu-user, and their tolmar against this one's;
+# then the plain build with the test libraries hidden;
 # then the same suite once more built with AddressSanitizer and
 # UndefinedBehaviorSanitizer; then a short run of every fuzz target.
 # Installs the Debian packages it needs when they are missing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh cmake g++ make pkg-config libgtest-dev libvterm-dev clang libclang-rt-14-dev \
-  g++-mingw-w64-x86-64-posix googletest wine64 wine
+  g++-mingw-w64-x86-64-posix googletest wine64 wine \
+  g++-aarch64-linux-gnu g++-s390x-linux-gnu qemu-user-static binutils python3
 
 jobs=$(nproc)
 logs="$(mktemp -d)"
@@ -35,6 +38,18 @@ echo "== Windows end-to-end tests: tolmar.exe under Wine"
 wine_start=$SECONDS
 ctest --test-dir build --output-on-failure -j"$jobs" -L wine | tee "$logs/ctest-wine"
 windows_seconds=$((windows_seconds + SECONDS - wine_start))
+
+# The unit tests on 64-bit ARM and on big-endian s390x under qemu-user, and
+# each one's tolmar converting generated sources as the one built here does.
+cross_targets=(aarch64-linux-gnu s390x-linux-gnu)
+for target in "${cross_targets[@]}"; do
+  echo "== Cross build for $target: unit tests under qemu"
+  dir="build-${target%%-*}"
+  { cmake -S . -B "$dir" -DCMAKE_TOOLCHAIN_FILE="cmake/$target.cmake" -DTOLMAR_TESTS=ON \
+      -DTOLMAR_REFERENCE_PROGRAM="$PWD/build/tolmar" &&
+    cmake --build "$dir" -j"$jobs"; } >"$logs/build-$target" 2>&1 || { cat "$logs/build-$target"; exit 1; }
+  ctest --test-dir "$dir" --output-on-failure -j"$jobs" | tee "$logs/ctest-$target"
+done
 
 # A user without GoogleTest and libvterm still gets tolmar from the plain
 # configure and build; the tests are left out with one line saying so.
@@ -83,6 +98,9 @@ echo "== Summary"
 echo "windows unit tests under Wine: $(grep 'tests passed' "$logs/ctest-windows")"
 echo "windows end-to-end under Wine: $(grep 'tests passed' "$logs/ctest-wine")"
 echo "windows part: ${windows_seconds} s (cross build, Wine prefix, both runs)"
+for target in "${cross_targets[@]}"; do
+  echo "$target under qemu: $(grep 'tests passed' "$logs/ctest-$target")"
+done
 echo "plain build without the test libraries: $version, tests left out"
 echo "sanitizers: $(grep 'tests passed' "$logs/ctest-asan"), no report"
 grep 'tests passed' "$logs/ctest"
