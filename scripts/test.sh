@@ -26,6 +26,9 @@ trap cleanup EXIT
 
 echo "== Windows build: unit tests under Wine"
 windows_start=$SECONDS
+# The prefix made and one server started before anything runs under Wine
+# (the test discovery of the build does).
+scripts/wine-run.sh --prepare
 scripts/build-windows.sh -DTOLMAR_TESTS=ON
 ctest --test-dir build-windows --output-on-failure -j"$jobs" | tee "$logs/ctest-windows"
 windows_seconds=$((SECONDS - windows_start))
