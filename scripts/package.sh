@@ -3,6 +3,8 @@
 # CPack and checks it with lintian; where the Windows build is there
 # (scripts/build-windows.sh), also build-package/tolmar-<version>-windows.zip
 # with tolmar.exe and the readme for Windows users.
+# Static programs for Linux: build-package/tolmar-<version>-linux-x86_64.tar.gz
+# and -linux-aarch64.tar.gz.
 # Installs the Debian packages it needs when they are missing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -32,6 +34,46 @@ echo "== lintian"
 # is what it checks, not who asks.
 lintian --allow-root --fail-on error --display-info "$deb"
 echo "lintian: no error"
+
+# Static release binaries for any Linux distribution of the processor,
+# this machine's and 64-bit ARM (cross-built): each tarball holds one
+# stripped tolmar, the man page, README.md and LICENSE.
+echo "== Static Linux tarballs"
+scripts/deps.sh g++-aarch64-linux-gnu qemu-user-static python3
+native=$(uname -m)
+arches=("$native")
+[ "$native" = aarch64 ] || arches+=(aarch64)
+for arch in "${arches[@]}"; do
+  build=build-package/static-$arch
+  setup=()
+  debian_arch=$(dpkg-architecture -qDEB_HOST_ARCH)
+  if [ "$arch" != "$native" ]; then
+    setup=(-DCMAKE_TOOLCHAIN_FILE=cmake/$arch-linux-gnu.cmake)
+    debian_arch=arm64
+  fi
+  CXXFLAGS="$(DEB_HOST_ARCH=$debian_arch dpkg-buildflags --get CPPFLAGS) $(DEB_HOST_ARCH=$debian_arch dpkg-buildflags --get CXXFLAGS)" \
+  LDFLAGS="$(DEB_HOST_ARCH=$debian_arch dpkg-buildflags --get LDFLAGS) -Wl,-z,now -static" \
+    cmake -S . -B "$build" "${setup[@]}" -DTOLMAR_TESTS=OFF -DCMAKE_BUILD_TYPE=Release >/dev/null
+  cmake --build "$build" -j"$(nproc)" --target tolmar >/dev/null
+  name=tolmar-$version-linux-$arch
+  stage=build-package/$name
+  mkdir -p "$stage"
+  strip=$(sed -n 's/^CMAKE_STRIP:FILEPATH=//p' "$build/CMakeCache.txt")
+  "$strip" -o "$stage/tolmar" "$build/tolmar"
+  cp tolmar.1 README.md LICENSE "$stage/"
+  kind=$(file -b "$stage/tolmar")
+  if [[ "$kind" != *"statically linked"* || "$kind" != *", stripped"* ]]; then
+    echo "$stage/tolmar is not one static stripped program: $kind"; exit 1
+  fi
+  tar --sort=name --owner=0 --group=0 --numeric-owner -C build-package -czf "build-package/$name.tar.gz" "$name"
+  echo "build-package/$name.tar.gz: $kind"
+  tar -tzvf "build-package/$name.tar.gz"
+done
+# The cross-built one converts as this machine's does, under qemu-user.
+for arch in "${arches[@]:1}"; do
+  bash tests/same_conversion.sh 60 "build-package/tolmar-$version-linux-$native/tolmar" \
+    "qemu-$arch-static" "build-package/tolmar-$version-linux-$arch/tolmar"
+done
 
 if [ -f scripts/build-windows.sh ]; then
   echo "== Windows zip"
