@@ -25,12 +25,15 @@ wineserver=/usr/lib/wine/wineserver64
 [ -x "$wineserver" ] || wineserver="$(command -v wineserver)"
 
 # A new prefix takes some seconds once; runs that start together wait for it.
+# Its registry files are written when its server ends, so that is waited for
+# (also for the services wineboot leaves running) before they count as made.
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
   mkdir -p "$WINEPREFIX"
   (
     flock 9
     if [ ! -f "$WINEPREFIX/system.reg" ]; then
       "$wine" wineboot -i </dev/null >"$WINEPREFIX.log" 2>&1 || true
+      timeout 120 "$wineserver" -w || true
       if [ ! -f "$WINEPREFIX/system.reg" ]; then
         echo "wine-run.sh: Wine could not make the prefix $WINEPREFIX:" >&2
         cat "$WINEPREFIX.log" >&2
@@ -41,9 +44,9 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
 fi
 
 if [ "${1:-}" = "--prepare" ]; then
-  # wineboot leaves services running for a while; once they and their server
-  # have ended, one server is started for all the runs to come, so that none
-  # starts while another's is shutting down.
+  # Once everything of the prefix's making has ended, one server is started
+  # for all the runs to come, so that none starts while another's is
+  # shutting down.
   if ! timeout 120 "$wineserver" -w; then
     echo "wine-run.sh: Wine's processes in $WINEPREFIX did not end within 120 s" >&2
     exit 1
