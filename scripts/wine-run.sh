@@ -66,7 +66,7 @@ set +e
 status=${PIPESTATUS[0]}
 set -e
 if [ "$status" -ne 0 ] && [ ! -s "$scratch/stdout" ]; then
-  echo "wine-run.sh: start failure: $1 ended with status $status before writing anything." >&2
+  echo "wine-run.sh: start failure: ${1:-} ended with status $status before writing anything." >&2
   if [ -s "$scratch/stderr" ]; then
     echo "Wine said:" >&2
   else
