@@ -45,6 +45,7 @@ windows_seconds=$((windows_seconds + SECONDS - wine_start))
 # The unit tests on 64-bit ARM and on big-endian s390x under qemu-user, and
 # each one's tolmar converting generated sources as the one built here does.
 cross_targets=(aarch64-linux-gnu s390x-linux-gnu)
+cross_start=$SECONDS
 for target in "${cross_targets[@]}"; do
   echo "== Cross build for $target: unit tests under qemu"
   dir="build-${target%%-*}"
@@ -53,6 +54,7 @@ for target in "${cross_targets[@]}"; do
     cmake --build "$dir" -j"$jobs"; } >"$logs/build-$target" 2>&1 || { cat "$logs/build-$target"; exit 1; }
   ctest --test-dir "$dir" --output-on-failure -j"$jobs" | tee "$logs/ctest-$target"
 done
+cross_seconds=$((SECONDS - cross_start))
 
 # A user without GoogleTest and libvterm still gets tolmar from the plain
 # configure and build; the tests are left out with one line saying so.
@@ -104,6 +106,7 @@ echo "windows part: ${windows_seconds} s (cross build, Wine prefix, both runs)"
 for target in "${cross_targets[@]}"; do
   echo "$target under qemu: $(grep 'tests passed' "$logs/ctest-$target")"
 done
+echo "cross builds: ${cross_seconds} s (both builds and their tests under qemu)"
 echo "plain build without the test libraries: $version, tests left out"
 echo "sanitizers: $(grep 'tests passed' "$logs/ctest-asan"), no report"
 grep 'tests passed' "$logs/ctest"
