@@ -93,13 +93,18 @@ TEST_F(WholeRun, MissingSourceIsReportedAndKeysTypedAheadDoNotEndTheWait) {
 
 TEST_F(WholeRun, EmptySourceEmptiesAnExistingOutput) {
     put("EMPTY.SCM", "");
-    put("OUTPUT.SCA", "old lines\r\n");
-    start();
-    answer("empty.scm\r");
-    EXPECT_TRUE(h.waitForText(3, "Eingabe \xc3\xbc" "ber das Ende der Datei hinaus in Zeile"));
-    EXPECT_EQ(exitCode(pressKeyAtPrompt(6)), 255);
-    EXPECT_TRUE(exists("OUTPUT.SCA"));
-    EXPECT_EQ(get("OUTPUT.SCA"), "");
+    for (const std::string old : {"", "A", "\r\n", "old lines\r\n"}) {
+        const std::string what = "output of " + std::to_string(old.size()) + " bytes";
+        put("OUTPUT.SCA", old);
+        PtyHarness run;
+        run.start(TOLMAR_BINARY, {}, directory_.string());
+        ASSERT_TRUE(run.waitForText(19, "Datei ? "));
+        run.sendKeys("empty.scm\r");
+        EXPECT_TRUE(run.waitForText(3, "Eingabe \xc3\xbc" "ber das Ende der Datei hinaus in Zeile")) << what;
+        EXPECT_EQ(exitCode(pressKeyAtKeyPrompt(run, 6)), 255) << what;
+        EXPECT_TRUE(exists("OUTPUT.SCA")) << what;
+        EXPECT_EQ(get("OUTPUT.SCA"), "") << what;
+    }
 }
 
 TEST_F(WholeRun, FailureInTheThirdLineKeepsTheFirstTwo) {
