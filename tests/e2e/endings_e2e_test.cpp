@@ -8,7 +8,6 @@
 #include <csignal>
 #include <fcntl.h>
 #include <fstream>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,15 +16,6 @@
 
 namespace tolmar::e2e {
 namespace {
-
-// The one-letter state of a process in /proc (R, S, T ...), or 0.
-char processState(pid_t pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    std::getline(stat, line);
-    const std::size_t close = line.rfind(')');
-    return close != std::string::npos && close + 2 < line.size() ? line[close + 2] : 0;
-}
 
 // No core files from the signals that would write one.
 const std::string noCore = "ulimit -c 0 && exec ";
@@ -57,12 +47,7 @@ TEST_F(WholeRun, QuitSignalDuringTheConversionKeepsWholeLines) {
         expected += "RefPoint( 7 x " + std::to_string(i) + ".5 E= 0.0 )\r\n";
     }
     ASSERT_EQ(::write(pipe, lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
-    // Everything has been read once the pipe is empty and the run waits again.
-    ASSERT_TRUE(h.waitFor([&] {
-        int left = -1;
-        return ::ioctl(pipe, FIONREAD, &left) == 0 && left == 0 && processState(h.pid()) == 'S';
-    }));
-    h.pump(100ms);
+    ASSERT_TRUE(waitUntilPipeTaken(h, pipe)) << "the run did not take the lines";
     ::kill(h.pid(), SIGQUIT);
     EXPECT_TRUE(endedBy(h.waitExit(), SIGQUIT));
     ::close(pipe);

@@ -227,9 +227,9 @@ TEST_F(WholeRun, TerminationSignalDuringTheConversionKeepsTheLinesWritten) {
     answer("slow.scm\r");
     const std::string lines = "LayerCall( x 8 )\r\nRefPoint( 7 x 0.5 )\r\n";
     ASSERT_EQ(::write(pipe, lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
-    // The screen is cleared once the output is open.
+    // The screen is cleared once the source is open.
     ASSERT_TRUE(h.waitFor([&] { return h.rowBytes(19) == padded(""); })) << screen();
-    h.pump(200ms);
+    ASSERT_TRUE(waitUntilPipeTaken(h, pipe)) << "the run did not take the lines";
     ::kill(h.pid(), SIGTERM);
     EXPECT_TRUE(endedBy(h.waitExit(), SIGTERM));
     ::close(pipe);
