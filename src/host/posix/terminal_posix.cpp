@@ -194,8 +194,11 @@ void PosixTerminal::send() {
 // program may have drawn on it and reset its modes. Everything pending is
 // superseded by the screen drawn anew from the console's record.
 void PosixTerminal::resume() {
-    // Plain lines have gone by: nothing to draw anew.
-    if (!active_ || resuming_ || plain_) return;
+    if (!active_ || resuming_) return;
+    if (plain_) {
+        send();  // plain lines have gone by: nothing to draw anew
+        return;
+    }
     resuming_ = true;
     out_.clear();
     cursorVisible_ = true;  // as the stop left it
