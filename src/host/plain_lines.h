@@ -5,8 +5,8 @@
 // row ended with CR LF; a row changed again is sent anew after a CR. Rows
 // of blanks alone are not sent, the last row (the key bar) never, and text
 // written to a row above the one being shown, or to a row cleared after it
-// was sent, starts a new line. The bytes
-// sent are glyphs, CR, LF and BEL only.
+// was sent, starts a new line. The bytes sent are glyphs, CR, LF and BEL
+// only.
 
 #include <cstdint>
 #include <string>

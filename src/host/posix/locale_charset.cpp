@@ -1,8 +1,8 @@
 #include "host/posix/locale_charset.h"
 
+#include <clocale>
 #include <cstdlib>
 #include <langinfo.h>
-#include <locale.h>
 #include <string_view>
 
 namespace tolmar::host {
@@ -28,10 +28,10 @@ std::string_view codesetOfName(std::string_view name) {
 }  // namespace
 
 TerminalCharset localeCharset() {
-    // A locale object of its own, so that the global locale stays "C".
-    if (const locale_t locale = ::newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr))) {
-        const TerminalCharset charset = charsetFromCodeset(::nl_langinfo_l(CODESET, locale));
-        ::freelocale(locale);
+    // The user's locale only while its codeset is read: the run keeps "C".
+    if (std::setlocale(LC_CTYPE, "") != nullptr) {
+        const TerminalCharset charset = charsetFromCodeset(::nl_langinfo(CODESET));
+        std::setlocale(LC_CTYPE, "C");
         return charset;
     }
     return charsetFromCodeset(codesetOfName(localeName()));

@@ -8,7 +8,7 @@ namespace tolmar::host {
 
 // The codeset of LC_CTYPE from the environment (LC_ALL, LC_CTYPE, LANG).
 // Where the locale is not installed, the codeset its name carries
-// ("de_DE.UTF-8"); with none, ascii. The program's own locale stays "C".
+// ("de_DE.UTF-8"); with none, ascii. The program's locale is "C" again after.
 TerminalCharset localeCharset();
 
 }  // namespace tolmar::host

@@ -18,12 +18,13 @@
 //                        end instead, where it told it (cursor_form_query.cpp)
 //   CSI 0 m              SGR reset (at the end)
 //   BEL (0x07)           the bell
-// Cells are the code page 437 glyphs in the locale's character set only (UTF-8,
-// or single bytes of ISO-8859-1/-15 and ASCII stand-ins), so no byte of a
-// text ever reaches the terminal as a control, C1 included. A terminal that
-// knows no escape sequences (TERM=dumb) gets none of these: plain_lines.h. Rows scrolled in and cleared are written
-// as blanks rather than erased, since not every terminal fills erased cells
-// with the current background.
+// Cells are the code page 437 glyphs in the locale's character set only
+// (UTF-8, or single bytes of ISO-8859-1/-15 and ASCII stand-ins), so no byte
+// of a text ever reaches the terminal as a control, C1 included. Rows
+// scrolled in and cleared are written as blanks rather than erased, since not
+// every terminal fills erased cells with the current background. A terminal
+// that knows no escape sequences (TERM=dumb) gets none of these: see
+// plain_lines.h.
 // The normal screen is used, not the alternate one, so that what is shown
 // last stays visible after the run. After a stop and continue the colours
 // and the scroll region are sent again and the screen is drawn anew.
