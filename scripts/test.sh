@@ -9,7 +9,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh cmake g++ make pkg-config libgtest-dev libvterm-dev clang libclang-rt-14-dev \
-  g++-mingw-w64-x86-64-posix googletest wine64 wine
+  g++-mingw-w64-x86-64-posix googletest wine64 wine locales
 
 jobs=$(nproc)
 logs="$(mktemp -d)"

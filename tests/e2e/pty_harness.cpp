@@ -94,11 +94,20 @@ void PtyHarness::start(const std::string& binary, const std::vector<std::string>
     size.ws_col = static_cast<unsigned short>(columns_);
     std::vector<std::string> environment;
     bool hasTerm = false;
-    for (const std::string& e : env) hasTerm = hasTerm || e.rfind("TERM=", 0) == 0;
+    bool hasLocale = false;
+    const auto isLocale = [](std::string_view e) {
+        return e.rfind("LANG=", 0) == 0 || e.rfind("LC_ALL=", 0) == 0 || e.rfind("LC_CTYPE=", 0) == 0;
+    };
+    for (const std::string& e : env) {
+        hasTerm = hasTerm || e.rfind("TERM=", 0) == 0;
+        hasLocale = hasLocale || isLocale(e);
+    }
+    // The emulated terminal speaks UTF-8, whatever locale the tests run in.
     for (char** e = environ; *e != nullptr; ++e) {
-        if (!hasTerm || std::strncmp(*e, "TERM=", 5) != 0) environment.emplace_back(*e);
+        if ((!hasTerm || std::strncmp(*e, "TERM=", 5) != 0) && !isLocale(*e)) environment.emplace_back(*e);
     }
     if (!hasTerm) environment.emplace_back("TERM=xterm");
+    if (!hasLocale) environment.emplace_back("LANG=C.UTF-8");
     environment.insert(environment.end(), env.begin(), env.end());
 
     pid_ = ::forkpty(&master_, nullptr, &initialModes_, &size);

@@ -42,7 +42,8 @@ public:
     PtyHarness& operator=(const PtyHarness&) = delete;
 
     // env entries ("NAME=value") are added to this process's environment;
-    // TERM is xterm unless env sets it. cwd empty: this process's directory.
+    // TERM is xterm and LANG C.UTF-8 (LC_ALL and LC_CTYPE unset) unless env
+    // sets them. cwd empty: this process's directory.
     void start(const std::string& binary, const std::vector<std::string>& args = {},
                const std::string& cwd = {}, const std::vector<std::string>& env = {});
     void sendKeys(std::string_view bytes);

@@ -7,6 +7,7 @@ set(TOLMAR_BACKEND_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/dos_path_posix.cpp
   ${CMAKE_CURRENT_LIST_DIR}/host_files_posix.cpp
   ${CMAKE_CURRENT_LIST_DIR}/keyboard_posix.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/locale_charset.cpp
   ${CMAKE_CURRENT_LIST_DIR}/posix_file_errors.cpp
   ${CMAKE_CURRENT_LIST_DIR}/posix_file_system.cpp
   ${CMAKE_CURRENT_LIST_DIR}/signals_posix.cpp

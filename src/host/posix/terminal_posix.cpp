@@ -18,10 +18,13 @@
 //                        end instead, where it told it (cursor_form_query.cpp)
 //   CSI 0 m              SGR reset (at the end)
 //   BEL (0x07)           the bell
-// Cells are UTF-8 of the code page 437 glyphs only, so no byte of a text ever
-// reaches the terminal as a control. Rows scrolled in and cleared are written
-// as blanks rather than erased, since not every terminal fills erased cells
-// with the current background.
+// Cells are the code page 437 glyphs in the locale's character set only
+// (UTF-8, or single bytes of ISO-8859-1/-15 and ASCII stand-ins), so no byte
+// of a text ever reaches the terminal as a control, C1 included. Rows
+// scrolled in and cleared are written as blanks rather than erased, since not
+// every terminal fills erased cells with the current background. A terminal
+// that knows no escape sequences (TERM=dumb) gets none of these: see
+// plain_lines.h.
 // The normal screen is used, not the alternate one, so that what is shown
 // last stays visible after the run. After a stop and continue the colours
 // and the scroll region are sent again and the screen is drawn anew.
@@ -52,7 +55,9 @@ TerminalSize querySize(int fd) {
 
 }  // namespace
 
-PosixTerminal::PosixTerminal(int fd, bool ownsFd) : fd_(fd), ownsFd_(ownsFd), size_(querySize(fd)) {
+PosixTerminal::PosixTerminal(int fd, bool ownsFd, TerminalCharset charset, bool plain)
+    : fd_(fd), ownsFd_(ownsFd), size_(querySize(fd)), charset_(charset) {
+    if (plain) plain_.emplace(size_.rows, size_.columns, charset);
     enterRawMode();
     takeScreen();
     setResumeHandler([this] { resume(); });
@@ -92,6 +97,7 @@ void PosixTerminal::enterRawMode() {
 
 // The colours, the scroll region and the hidden cursor the run draws with.
 void PosixTerminal::takeScreen() {
+    if (plain_) return;
     out_ += "\x1b[0;37;40m\x1b[1;";
     out_ += std::to_string(size_.rows - 1);
     out_ += "r";
@@ -115,14 +121,22 @@ void PosixTerminal::noteCursorAt(int row, int column) {
 
 void PosixTerminal::writeRow(int row, int column, std::string_view cp437) {
     if (row < 1 || row > size_.rows || column < 1 || column > size_.columns) return;
+    if (plain_) {
+        plain_->writeRow(row, column, cp437);
+        return;
+    }
     moveTo(row, column);
     const std::size_t room = static_cast<std::size_t>(size_.columns - column + 1);
     const std::string_view run = cp437.substr(0, std::min(room, cp437.size()));
-    for (char byte : run) appendGlyphUtf8(out_, static_cast<std::uint8_t>(byte));
+    for (char byte : run) appendGlyph(out_, static_cast<std::uint8_t>(byte), charset_);
     noteCursorAt(row, std::min(column + static_cast<int>(run.size()), size_.columns));
 }
 
 void PosixTerminal::scrollTextWindow() {
+    if (plain_) {
+        plain_->scroll();
+        return;
+    }
     const int bottom = size_.rows - 1;
     moveTo(bottom, 1);
     out_ += "\x1b" "D";
@@ -130,6 +144,10 @@ void PosixTerminal::scrollTextWindow() {
 }
 
 void PosixTerminal::showCursor(int row, int column, CursorShape shape) {
+    if (plain_) {
+        plain_->place(row, column);
+        return;
+    }
     moveTo(row, std::min(column, size_.columns));
     if (shape != shape_) {
         switch (shape) {
@@ -146,12 +164,18 @@ void PosixTerminal::showCursor(int row, int column, CursorShape shape) {
 }
 
 void PosixTerminal::hideCursor() {
-    if (!cursorVisible_) return;
+    if (!cursorVisible_ || plain_) return;
     out_ += "\x1b[?25l";
     cursorVisible_ = false;
 }
 
-void PosixTerminal::bell() { out_ += '\x07'; }
+void PosixTerminal::bell() {
+    if (plain_) {
+        plain_->bell();
+        return;
+    }
+    out_ += '\x07';
+}
 
 void PosixTerminal::flush() {
     if (active_ && !resuming_ && takeContinued()) {
@@ -162,6 +186,7 @@ void PosixTerminal::flush() {
 }
 
 void PosixTerminal::send() {
+    if (plain_) out_ += plain_->take();
     writeAll(fd_, out_.data(), out_.size());
     out_.clear();
 }
@@ -171,6 +196,10 @@ void PosixTerminal::send() {
 // superseded by the screen drawn anew from the console's record.
 void PosixTerminal::resume() {
     if (!active_ || resuming_) return;
+    if (plain_) {
+        send();  // plain lines have gone by: nothing to draw anew
+        return;
+    }
     resuming_ = true;
     out_.clear();
     cursorVisible_ = true;  // as the stop left it
@@ -186,16 +215,24 @@ void PosixTerminal::restore(int row, int column) {
         flush();
         return;
     }
+    if (plain_) {
+        out_ += plain_->finish(row);
+    } else {
+        restoreScreen(row, column);
+    }
+    send();
+    setTerminalTaken(false);
+    ::tcsetattr(fd_, TCSADRAIN, &original_);
+    active_ = false;
+}
+
+void PosixTerminal::restoreScreen(int row, int column) {
     out_ += "\x1b[r\x1b[0m";  // the scroll region reset homes the cursor
     if (startCursorForm_ != 0) {
         out_ += "\x1b[" + std::to_string(startCursorForm_) + " q";
         shape_ = CursorShape::terminalDefault;  // the form it had is the one shown now
     }
     showCursor(std::clamp(row, 1, size_.rows), std::clamp(column, 1, size_.columns), CursorShape::terminalDefault);
-    send();
-    setTerminalTaken(false);
-    ::tcsetattr(fd_, TCSADRAIN, &original_);
-    active_ = false;
 }
 
 }  // namespace tolmar::host
