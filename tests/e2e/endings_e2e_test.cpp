@@ -39,6 +39,10 @@ TEST_F(WholeRun, QuitAbortAndCrashSignalsPutTheTerminalBack) {
         ASSERT_TRUE(run.waitForText(19, "Datei ? abc"));
         ::kill(run.pid(), signal);
         EXPECT_TRUE(endedBy(run.waitExit(), signal)) << signal;
+        // The answer's row is ended: the shell's word for the signal is not
+        // glued to it.
+        EXPECT_EQ(run.rowBytes(19), padded("Datei ? abc")) << signal;
+        EXPECT_EQ(run.cursor(), (CursorCell{20, 1})) << signal;
         expectGivenBack(run, std::to_string(signal));
     }
 }
@@ -124,6 +128,8 @@ TEST_F(WholeRun, StopAndFgGiveTheTerminalBackAndTakeItAgain) {
     ::kill(job, SIGTSTP);
     ASSERT_TRUE(h.waitFor([&] { return processState(job) == 'T' && h.output().find("STOPPED") != std::string::npos; }))
         << screen();
+    // What the shell wrote on the stop begins a row of its own.
+    EXPECT_EQ(h.rowText(20).rfind("STOPPED", 0), 0u) << screen();
     expectGivenBack(h, "while stopped");
 
     h.sendKeys("go\r");  // the shell's read, then fg
@@ -216,6 +222,38 @@ TEST_F(WholeRun, CursorFormAtTheEndIsTheOneTheTerminalHadAtStart) {
         EXPECT_EQ(run.cursorShape(), answers ? CursorShape::underline : CursorShape::block) << answers;
         expectGivenBack(run, answers ? "answers" : "silent");
     }
+}
+
+TEST_F(WholeRun, HangUpAtTheKeyPromptEndsByIt) {
+    start();
+    answer("nix.scm\r");
+    ASSERT_TRUE(h.waitFor([&] { return h.rowBytes(24) == padded(keyPrompt); }));
+    h.pump(300ms);  // past the pause: the prompt waits for its key
+    h.hangUp();
+    EXPECT_TRUE(endedBy(h.waitExit(), SIGHUP));
+}
+
+TEST_F(WholeRun, HangUpSignalIgnoredAtStartStaysIgnored) {
+    ASSERT_EQ(::mkfifo((directory_ / "SLOW.SCM").c_str(), 0600), 0);
+    // Not inherited: the run must see the end of its data once this closes.
+    const int pipe = ::open((directory_ / "SLOW.SCM").c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(pipe, 0);
+    startShell("trap '' HUP; exec");
+    answer("slow.scm\r");
+    const std::string first = "RefPoint( 7 x 1.5 )\r\n";
+    ASSERT_EQ(::write(pipe, first.data(), first.size()), static_cast<ssize_t>(first.size()));
+    ASSERT_TRUE(h.waitFor([&] {
+        int left = -1;
+        return ::ioctl(pipe, FIONREAD, &left) == 0 && left == 0 && processState(h.pid()) == 'S';
+    }));
+    ::kill(h.pid(), SIGHUP);
+    EXPECT_FALSE(h.waitExit(300ms)) << "ended by an ignored SIGHUP";
+    const std::string second = "LayerCall( x 8 )\r\n";
+    ASSERT_EQ(::write(pipe, second.data(), second.size()), static_cast<ssize_t>(second.size()));
+    ::close(pipe);
+    EXPECT_EQ(exitCode(h.waitExit()), 0) << screen();
+    EXPECT_EQ(get("OUTPUT.SCA"), "RefPoint( 7 x 1.5 E= 0.0 )\r\n;NeueLayNr \r\nLayerCall( x NewNr )\r\n");
+    expectGivenBack(h);
 }
 
 }  // namespace

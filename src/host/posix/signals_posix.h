@@ -11,6 +11,10 @@
 //   it again, where the process is in the foreground, and asks for the
 //   screen to be drawn anew.
 // - SIGINT is ignored for the run.
+// - SIGTERM, SIGHUP, SIGQUIT and SIGTSTP that were ignored at start (nohup,
+//   a background job) are left ignored.
+// - Wherever a handler puts the terminal back, it ends the cursor's row
+//   first, so that what the shell writes next stands on a row of its own.
 
 #include <termios.h>
 

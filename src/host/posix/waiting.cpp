@@ -107,4 +107,10 @@ bool waitUntilReady(int fd, short events, int timeoutMs) {
 
 void pauseFor(int timeoutMs) { waitUntilReady(-1, 0, timeoutMs); }
 
+// The signal follows the end within microseconds; this leaves ample room
+// on a loaded machine and costs nothing where the signal is handled.
+constexpr int hangUpSignalWaitMs = 200;
+
+void awaitHangUpSignal() { pauseFor(hangUpSignalWaitMs); }
+
 }  // namespace tolmar::host

@@ -16,6 +16,12 @@ bool waitUntilReady(int fd, short events, int timeoutMs);
 // Waits for the time alone, with the same wakes.
 void pauseFor(int timeoutMs);
 
+// A terminal that has hung up: the system sends SIGHUP with it, but a read
+// may see the end a moment before the signal comes. Waits briefly for it,
+// so that the run ends by the signal as everywhere else; returns where it
+// does not come (SIGHUP ignored).
+void awaitHangUpSignal();
+
 // open(2) of a file whose opening may wait, as a pipe's waits for its other
 // end. Returns the descriptor, or -1 with errno set.
 int openWaiting(const char* path, int flags);
