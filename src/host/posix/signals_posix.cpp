@@ -42,6 +42,7 @@ termios signalRaw{};
 volatile std::sig_atomic_t signalActive = 0;      // raw mode is set now
 volatile std::sig_atomic_t stoppedWhileTaken = 0;  // given back for a stop, to be taken again
 volatile std::sig_atomic_t continued = 0;         // taken again: the screen must be drawn anew
+volatile std::sig_atomic_t resized = 0;           // the screen must be set again at its new size
 volatile std::sig_atomic_t signalRow = 1;
 volatile std::sig_atomic_t signalColumn = 1;
 volatile std::sig_atomic_t signalCursorForm = 0;
@@ -167,6 +168,14 @@ bool ignoredAtStart(int signal) {
     return ::sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_IGN;
 }
 
+void onResize(int) {
+    if (!signalActive) return;
+    const int savedErrno = errno;
+    resized = 1;
+    wake();
+    errno = savedErrno;
+}
+
 void install(int signal, void (*handler)(int), int flags) {
     struct sigaction action{};
     action.sa_handler = handler;
@@ -204,6 +213,7 @@ void watchTerminal(int fd, const termios& original, const termios& raw) {
     if (stopHandlersInstalled) return;
     if (!ignoredAtStart(SIGTSTP)) install(SIGTSTP, onStop, 0);
     install(SIGCONT, onContinue, 0);
+    install(SIGWINCH, onResize, SA_RESTART);
     stopHandlersInstalled = true;
 }
 
@@ -228,9 +238,10 @@ void drainSignalWake() {
     }
 }
 
-bool takeContinued() {
-    if (!continued) return false;
+bool takeRedrawNeeded() {
+    if (!continued && !resized) return false;
     continued = 0;
+    resized = 0;
     return true;
 }
 

@@ -47,9 +47,10 @@ private:
     itimerval previousTimer_{};
 };
 
-// Draws the screen anew if the terminal was taken again since the last call.
+// Draws the screen anew if the terminal was taken again or resized since
+// the last call.
 void resumeIfContinued() {
-    if (takeContinued() && resumeHandler) resumeHandler();
+    if (takeRedrawNeeded() && resumeHandler) resumeHandler();
 }
 
 }  // namespace

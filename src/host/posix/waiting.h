@@ -2,8 +2,8 @@
 
 // Every wait of the POSIX backend goes through here, so that none can hold
 // off a signal the program acts on: a termination signal raises Termination
-// (once), and a continue after a stop draws the screen anew before the wait
-// goes on.
+// (once), and a continue after a stop or a resize draws the screen anew
+// before the wait goes on.
 
 #include <functional>
 
@@ -26,7 +26,8 @@ void awaitHangUpSignal();
 // end. Returns the descriptor, or -1 with errno set.
 int openWaiting(const char* path, int flags);
 
-// What draws the screen anew after a continue; the terminal sets it.
+// What draws the screen anew after a continue or a resize; the terminal
+// sets it.
 void setResumeHandler(std::function<void()> handler);
 
 }  // namespace tolmar::host
