@@ -9,7 +9,9 @@
 #include <fcntl.h>
 #include <fstream>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "e2e/pty_harness.h"
@@ -253,6 +255,63 @@ TEST_F(WholeRun, HangUpSignalIgnoredAtStartStaysIgnored) {
     ::close(pipe);
     EXPECT_EQ(exitCode(h.waitExit()), 0) << screen();
     EXPECT_EQ(get("OUTPUT.SCA"), "RefPoint( 7 x 1.5 E= 0.0 )\r\n;NeueLayNr \r\nLayerCall( x NewNr )\r\n");
+    expectGivenBack(h);
+}
+
+// tolmar with its address space limited to the given KiB, standard input
+// and output redirected; the waitpid status, the output in `out`.
+int runWithMemory(const fs::path& directory, long kib, std::string& out) {
+    const fs::path log = directory / "LOG.TXT";
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int in = ::open("/dev/null", O_RDONLY);
+        const int to = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (in < 0 || to < 0 || ::chdir(directory.c_str()) != 0) ::_exit(126);
+        ::dup2(in, 0);
+        ::dup2(to, 1);
+        ::dup2(to, 2);
+        const rlimit limit{static_cast<rlim_t>(kib) * 1024, static_cast<rlim_t>(kib) * 1024};
+        ::setrlimit(RLIMIT_AS, &limit);
+        ::execl(TOLMAR_BINARY, TOLMAR_BINARY, static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    std::ifstream in(log, std::ios::binary);
+    out.assign(std::istreambuf_iterator<char>(in), {});
+    return status;
+}
+
+TEST_F(WholeRun, MemoryTooShortForTheStartGivesSeven) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "a sanitized build needs far more address space than it limits";
+#endif
+    // From where the run gets to its question down to where the system's
+    // loader cannot even start it: every ending on the way is report 62 (a
+    // run that got to the question), report 7, or the loader's own; never
+    // an abort.
+    const std::string noMemory = "\r\nNicht gen\x81gend Speicher" + reportTail + "0000:0100\r\n";
+    long tightest = 0;  // the largest limit that gave 7
+    long loaderFailed = 0;
+    for (long kib = 8192; kib > 0 && loaderFailed == 0; kib -= 16) {
+        std::string out;
+        const int status = runWithMemory(directory_, kib, out);
+        ASSERT_TRUE(WIFEXITED(status)) << kib << " KiB: signal " << WTERMSIG(status) << " " << out;
+        if (WEXITSTATUS(status) == 127) {
+            loaderFailed = kib;
+        } else if (out == noMemory) {
+            EXPECT_EQ(WEXITSTATUS(status), 255) << kib;
+            if (tightest == 0) tightest = kib;
+        } else {
+            ASSERT_EQ(WEXITSTATUS(status), 255) << kib << " KiB: " << out;
+            ASSERT_NE(out.find("Eingabe \x81" "ber das Ende der Datei hinaus"), std::string::npos) << kib << " KiB: " << out;
+        }
+    }
+    ASSERT_GT(tightest, 0) << "no limit between a run and the loader's failure; the loader failed at " << loaderFailed;
+    // At that limit on a terminal: the report as glyphs, the terminal as it was.
+    startShell("ulimit -v " + std::to_string(tightest) + "; exec");
+    EXPECT_EQ(exitCode(h.waitExit()), 255) << screen();
+    EXPECT_NE(screen().find("Nicht gen\xc3\xbcgend Speicher in Zeile"), std::string::npos) << screen();
     expectGivenBack(h);
 }
 
