@@ -154,7 +154,8 @@ int runProgram() {
     try {
         return runOnTheHost();
     } catch (const std::bad_alloc&) {
-        // Only the start gets here: the run reports its own.
+        // The run reports its own shortage: this one came while the console
+        // and the files were set up, before there was a screen to report on.
         return reportNoMemoryAtStart();
     }
 }
