@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <stdexcept>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vterm.h>
@@ -157,7 +158,28 @@ void PtyHarness::sendKeys(std::string_view bytes) {
     }
 }
 
+void PtyHarness::resize(int rows, int columns) {
+    rows_ = rows;
+    columns_ = columns;
+    vterm_set_size(vterm_, rows, columns);
+    feed("\x1b" "7" "\x1b[r" "\x1b" "8");  // the cursor kept where it stood
+    winsize size{};
+    size.ws_row = static_cast<unsigned short>(rows);
+    size.ws_col = static_cast<unsigned short>(columns);
+    ::ioctl(master_, TIOCSWINSZ, &size);
+}
+
+void PtyHarness::hangUp() {
+    pump();
+    if (master_ >= 0) ::close(master_);
+    master_ = -1;
+}
+
 void PtyHarness::pump(std::chrono::milliseconds timeout) {
+    if (master_ < 0) {
+        ::poll(nullptr, 0, static_cast<int>(timeout.count()));
+        return;
+    }
     pollfd p{master_, POLLIN, 0};
     if (::poll(&p, 1, static_cast<int>(timeout.count())) <= 0) return;
     for (;;) {

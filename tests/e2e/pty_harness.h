@@ -47,6 +47,13 @@ public:
     void start(const std::string& binary, const std::vector<std::string>& args = {},
                const std::string& cwd = {}, const std::vector<std::string>& env = {});
     void sendKeys(std::string_view bytes);
+    // The terminal's new size, as a window resized by its user: the child
+    // gets SIGWINCH, and the emulator resets its scroll region, as xterm and
+    // tmux do.
+    void resize(int rows, int columns);
+    // Closes the terminal's side, as a window closed or a line dropped: the
+    // child's terminal hangs up.
+    void hangUp();
     // Lets the emulated terminal answer the child's requests (cursor form,
     // device attributes) as a real one does. Off: it answers nothing.
     void answerRequests();

@@ -57,6 +57,7 @@ bool PosixKeyboard::readMore(int timeoutMs) {
         if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
         if (n <= 0) {
             ended_ = true;  // hang-up or end of input: no key can come any more
+            awaitHangUpSignal();
             return false;
         }
         for (ssize_t i = 0; i < n; ++i) {

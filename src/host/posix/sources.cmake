@@ -12,6 +12,7 @@ set(TOLMAR_BACKEND_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/posix_file_system.cpp
   ${CMAKE_CURRENT_LIST_DIR}/signals_posix.cpp
   ${CMAKE_CURRENT_LIST_DIR}/standard_streams_posix.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/start_failure_posix.cpp
   ${CMAKE_CURRENT_LIST_DIR}/terminal_host_posix.cpp
   ${CMAKE_CURRENT_LIST_DIR}/terminal_posix.cpp
   ${CMAKE_CURRENT_LIST_DIR}/waiting.cpp)

@@ -26,8 +26,12 @@
 // that knows no escape sequences (TERM=dumb) gets none of these: see
 // plain_lines.h.
 // The normal screen is used, not the alternate one, so that what is shown
-// last stays visible after the run. After a stop and continue the colours
-// and the scroll region are sent again and the screen is drawn anew.
+// last stays visible after the run. After a stop and continue, and after a
+// resize (terminals reset the scroll region with it), the colours and the
+// scroll region are sent again, the terminal is blanked and the screen is
+// drawn anew. The screen keeps the size taken at start: a terminal made
+// smaller shows its last rows that fit (the text window's bottom, where the
+// dialogue goes on, and the last row) and its first columns.
 
 #include "host/posix/terminal_posix.h"
 
@@ -56,7 +60,7 @@ TerminalSize querySize(int fd) {
 }  // namespace
 
 PosixTerminal::PosixTerminal(int fd, bool ownsFd, TerminalCharset charset, bool plain)
-    : fd_(fd), ownsFd_(ownsFd), size_(querySize(fd)), charset_(charset) {
+    : fd_(fd), ownsFd_(ownsFd), size_(querySize(fd)), shown_(size_), charset_(charset) {
     if (plain) plain_.emplace(size_.rows, size_.columns, charset);
     enterRawMode();
     takeScreen();
@@ -99,16 +103,28 @@ void PosixTerminal::enterRawMode() {
 void PosixTerminal::takeScreen() {
     if (plain_) return;
     out_ += "\x1b[0;37;40m\x1b[1;";
-    out_ += std::to_string(size_.rows - 1);
+    out_ += std::to_string(size_.rows - 1 - hiddenRows());
     out_ += "r";
     hideCursor();
 }
 
+// Every cell of the terminal blank, those beyond the model's size too.
+void PosixTerminal::blankTerminal() {
+    const std::string blanks(static_cast<std::size_t>(shown_.columns), ' ');
+    for (int row = 1; row <= shown_.rows; ++row) {
+        out_ += "\x1b[" + std::to_string(row) + ";1H";
+        out_ += blanks;
+    }
+}
+
+int PosixTerminal::hiddenRows() const { return std::max(0, size_.rows - shown_.rows); }
+
+// Row and column of the model; a row above the terminal's top goes to its top.
 void PosixTerminal::moveTo(int row, int column) {
     out_ += "\x1b[";
-    out_ += std::to_string(row);
+    out_ += std::to_string(std::max(row - hiddenRows(), 1));
     out_ += ';';
-    out_ += std::to_string(column);
+    out_ += std::to_string(std::min(column, shown_.columns));
     out_ += 'H';
     noteCursorAt(row, column);
 }
@@ -116,7 +132,7 @@ void PosixTerminal::moveTo(int row, int column) {
 void PosixTerminal::noteCursorAt(int row, int column) {
     cursorRow_ = row;
     cursorColumn_ = column;
-    noteCursor(row, column);
+    noteCursor(std::max(row - hiddenRows(), 1), std::min(column, shown_.columns));
 }
 
 void PosixTerminal::writeRow(int row, int column, std::string_view cp437) {
@@ -125,8 +141,9 @@ void PosixTerminal::writeRow(int row, int column, std::string_view cp437) {
         plain_->writeRow(row, column, cp437);
         return;
     }
+    if (row <= hiddenRows() || column > shown_.columns) return;  // beyond a terminal made smaller
     moveTo(row, column);
-    const std::size_t room = static_cast<std::size_t>(size_.columns - column + 1);
+    const std::size_t room = static_cast<std::size_t>(std::min(size_.columns, shown_.columns) - column + 1);
     const std::string_view run = cp437.substr(0, std::min(room, cp437.size()));
     for (char byte : run) appendGlyph(out_, static_cast<std::uint8_t>(byte), charset_);
     noteCursorAt(row, std::min(column + static_cast<int>(run.size()), size_.columns));
@@ -178,7 +195,7 @@ void PosixTerminal::bell() {
 }
 
 void PosixTerminal::flush() {
-    if (active_ && !resuming_ && takeContinued()) {
+    if (active_ && !resuming_ && takeRedrawNeeded()) {
         resume();
         return;
     }
@@ -191,9 +208,10 @@ void PosixTerminal::send() {
     out_.clear();
 }
 
-// The terminal was given back for a stop and has been taken again: another
-// program may have drawn on it and reset its modes. Everything pending is
-// superseded by the screen drawn anew from the console's record.
+// The terminal was given back for a stop and has been taken again, or it
+// was resized: another program may have drawn on it, and it may have reset
+// its modes. Everything pending is superseded by the screen drawn anew from
+// the console's record.
 void PosixTerminal::resume() {
     if (!active_ || resuming_) return;
     if (plain_) {
@@ -204,7 +222,9 @@ void PosixTerminal::resume() {
     out_.clear();
     cursorVisible_ = true;  // as the stop left it
     shape_ = CursorShape::terminalDefault;
+    shown_ = querySize(fd_);
     takeScreen();
+    blankTerminal();
     if (redraw_) redraw_();
     send();
     resuming_ = false;

@@ -39,17 +39,22 @@ public:
     void setStartCursorForm(int form);
 
 private:
+    // Rows of the model above the terminal's top, where the terminal is
+    // smaller than the model: it shows the model's last rows that fit.
+    int hiddenRows() const;
     void moveTo(int row, int column);
     void noteCursorAt(int row, int column);
     void enterRawMode();
     void takeScreen();
     void restoreScreen(int row, int column);
+    void blankTerminal();
     void send();
     void resume();
 
     int fd_;
     bool ownsFd_;
-    TerminalSize size_;
+    TerminalSize size_;   // taken at start: the model's size for the whole run
+    TerminalSize shown_;  // the terminal's own, as it is now
     termios original_{};
     bool active_ = false;
     bool cursorVisible_ = true;
