@@ -84,7 +84,7 @@ void decodeAll(std::string_view bytes, std::vector<host::Key>& keys) {
         if (!decoded) decoded = host::decodeKey(rest, true);
         FUZZ_CHECK(decoded.has_value());
         FUZZ_CHECK(decoded->consumed >= 1 && decoded->consumed <= rest.size());
-        keys.push_back(decoded->key);
+        if (!decoded->dropped) keys.push_back(decoded->key);  // the keyboard drops the terminal's reports
         at += decoded->consumed;
     }
 }

@@ -9,6 +9,7 @@ namespace tolmar {
 // keeps its own fixed number from one release to the next.
 enum class Site : std::uint16_t {
     unknown = 0x0000,
+    startUp = 0x0100,
     normaliseFileName = 0x0110,
     openForReading = 0x0120,
     openForWriting = 0x0130,

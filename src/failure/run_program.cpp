@@ -1,5 +1,6 @@
 #include "failure/run_program.h"
 
+#include <cstdlib>
 #include <new>
 #include <string_view>
 
@@ -39,6 +40,34 @@ bool closeAllReporting(console::Console& console, textfile::FileTable& files) {
             failed = true;
         }
     }
+}
+
+// Memory held back from the start. The first allocation that fails gives
+// it up and fails as it would have: the bad_alloc raised then, the report,
+// and putting the terminal back find room where no more can be had.
+constexpr std::size_t memoryReserveSize = 64 * 1024;
+void* memoryReserve = nullptr;
+
+void giveUpMemoryReserve() {
+    std::free(memoryReserve);
+    memoryReserve = nullptr;
+    std::set_new_handler(nullptr);
+    throw std::bad_alloc();
+}
+
+bool holdMemoryReserve() {
+    memoryReserve = std::malloc(memoryReserveSize);
+    if (memoryReserve == nullptr) return false;
+    std::set_new_handler(giveUpMemoryReserve);
+    return true;
+}
+
+// Memory ran out before the console was set up, or while it was: the report
+// of error 7, with nothing more allocated, the terminal already given back.
+int reportNoMemoryAtStart() {
+    ReportBuffer buffer;
+    host::writeWithoutConsole(failureReport(RunError(7, Site::startUp), buffer));
+    return exitFailure;
 }
 
 int finish(console::Console& console, bool showKeyPrompt, int status) {
@@ -91,7 +120,9 @@ int runProgram(console::Console& console, textfile::FileTable& files) {
     return finish(console, closeFailed, closeFailed ? exitFailure : exitNormal);
 }
 
-int runProgram() {
+namespace {
+
+int runOnTheHost() {
     host::TerminalHost terminalHost = host::openTerminalHost();
     const std::unique_ptr<host::FileSystem> fileSystem = host::openHostFileSystem();
     console::Console console(terminalHost.terminal.get(), terminalHost.keyboard.get(),
@@ -113,6 +144,19 @@ int runProgram() {
         console.endRow();
         console.restoreConsole();
         host::endByTermination(termination.signal);
+    }
+}
+
+}  // namespace
+
+int runProgram() {
+    if (!holdMemoryReserve()) return reportNoMemoryAtStart();
+    try {
+        return runOnTheHost();
+    } catch (const std::bad_alloc&) {
+        // The run reports its own shortage: this one came while the console
+        // and the files were set up, before there was a screen to report on.
+        return reportNoMemoryAtStart();
     }
 }
 

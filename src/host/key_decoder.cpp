@@ -3,8 +3,6 @@
 #include <cstdint>
 #include <vector>
 
-#include "host/terminal_cp437.h"
-
 namespace tolmar::host {
 namespace {
 
@@ -17,6 +15,13 @@ std::uint8_t at(std::string_view bytes, std::size_t i) { return static_cast<std:
 DecodedKey make(KeyCode code, std::size_t consumed, std::uint8_t byte = 0) {
     return DecodedKey{Key{code, byte}, consumed};
 }
+
+DecodedKey dropped(std::size_t consumed) { return DecodedKey{Key{}, consumed, true}; }
+
+// A terminal's reports carry a private marker first; no key sends one.
+bool privateMarker(std::uint8_t c) { return c >= '<' && c <= '?'; }
+
+constexpr std::size_t x10MouseLength = 6;  // ESC [ M and button, column, row
 
 // Parameters of a sequence: numbers split by ';', empty ones as 0.
 std::vector<int> parameters(std::string_view text) {
@@ -121,11 +126,18 @@ DecodedKey tildeKey(const std::vector<int>& params, bool ctrl, std::size_t consu
     return make(KeyCode::other, consumed);
 }
 
-std::optional<DecodedKey> decodeCsi(std::string_view bytes, bool complete) {
+std::optional<DecodedKey> decodeCsi(std::string_view bytes, bool complete, const KeyForms& forms) {
     // bytes starts with ESC [
     if (bytes.size() < 3) {
         if (!complete) return std::nullopt;
         return make(KeyCode::other, bytes.size());
+    }
+    if (at(bytes, 2) == 'M') {
+        // The mouse report comes in one piece; ESC [ M alone is a key
+        // (st's Ctrl-Delete).
+        if (bytes.size() >= x10MouseLength) return dropped(x10MouseLength);
+        if (!complete) return std::nullopt;
+        return make(KeyCode::other, 3);
     }
     if (at(bytes, 2) == '[') {  // Linux console F1-F5: ESC [ [ A-E
         if (bytes.size() < 4) {
@@ -139,16 +151,19 @@ std::optional<DecodedKey> decodeCsi(std::string_view bytes, bool complete) {
     std::size_t i = 2;
     while (i < bytes.size() && at(bytes, i) >= 0x30 && at(bytes, i) <= 0x3F) ++i;
     const std::string_view paramText = bytes.substr(2, i - 2);
+    const bool report = !paramText.empty() && privateMarker(at(bytes, 2));
     // rxvt's Shift forms end in '$' right after the number.
-    if (i < bytes.size() && at(bytes, i) == '$' && i > 2) return make(KeyCode::other, i + 1);
+    if (i < bytes.size() && at(bytes, i) == '$' && i > 2 && !report) return make(KeyCode::other, i + 1);
     while (i < bytes.size() && at(bytes, i) >= 0x20 && at(bytes, i) <= 0x2F) ++i;
     if (i >= bytes.size()) {
         if (!complete && i < longestSequence) return std::nullopt;
-        return make(KeyCode::other, bytes.size() < longestSequence ? bytes.size() : longestSequence);
+        const std::size_t taken = bytes.size() < longestSequence ? bytes.size() : longestSequence;
+        return report ? dropped(taken) : make(KeyCode::other, taken);
     }
     const std::uint8_t final = at(bytes, i);
     const std::size_t consumed = i + 1;
     if (final < 0x40 || final > 0x7E) return make(KeyCode::other, i);  // broken sequence: stop before the stray byte
+    if (report) return dropped(consumed);
     const std::vector<int> params = parameters(paramText);
     if (params.empty() || i != 2 + paramText.size()) return make(KeyCode::other, consumed);
     switch (final) {
@@ -156,10 +171,17 @@ std::optional<DecodedKey> decodeCsi(std::string_view bytes, bool complete) {
             return make(arrowOrHome(final, modifierOf(params)), consumed);
         case 'P': case 'Q': case 'R': case 'S':
             if (paramText.empty()) {
-                return final == 'P' ? make(KeyCode::ctrlBreak, consumed) : make(KeyCode::other, consumed);
+                if (final != 'P') return make(KeyCode::other, consumed);
+                return make(forms.st ? KeyCode::del : KeyCode::ctrlBreak, consumed);
             }
             return functionKey(final - 'P' + 1, modifierOf(params), consumed);
-        case '~': return tildeKey(params, false, consumed);
+        case 'h':
+            return make(forms.st && paramText == "4" ? KeyCode::insert : KeyCode::other, consumed);
+        case 'M':  // urxvt's mouse report: button, column and row
+            return params.size() == 3 ? dropped(consumed) : make(KeyCode::other, consumed);
+        case '~':
+            if (params.size() == 1 && (params[0] == 200 || params[0] == 201)) return dropped(consumed);
+            return tildeKey(params, false, consumed);
         case 'u': return reportedKey(params[0], modifierOf(params), consumed);
         case '^': return tildeKey(params, true, consumed);
         default: return make(KeyCode::other, consumed);
@@ -220,37 +242,55 @@ std::optional<DecodedKey> decodeUtf8(std::string_view bytes, bool complete) {
     return make(KeyCode::other, length);
 }
 
-std::optional<DecodedKey> decodeEscape(std::string_view bytes, bool complete) {
+// A byte above 0x7F in a single-byte set.
+DecodedKey decodeSingleByte(std::uint8_t byte, TerminalCharset charset) {
+    if (const auto c = unicodeFromSingleByte(byte, charset)) {
+        if (const auto cp437 = cp437FromUnicode(*c)) return make(KeyCode::character, 1, *cp437);
+    }
+    return make(KeyCode::other, 1);
+}
+
+std::optional<DecodedKey> decodeEscape(std::string_view bytes, bool complete, const KeyForms& forms) {
     if (bytes.size() == 1) {
         if (!complete) return std::nullopt;
         return make(KeyCode::escape, 1);
     }
     const std::uint8_t second = at(bytes, 1);
     if (second == 'P') {
-        // A terminal's report that came after the start had stopped waiting
-        // for it: one key without a meaning, not its bytes typed.
+        // A terminal's reply that came after the start had stopped waiting
+        // for it: dropped, not typed. A reply cut short by the wait goes
+        // too; ESC P alone is Alt with P.
         const std::size_t end = bytes.find("\x1b\\", 2);
-        if (end != std::string_view::npos && end < longestReport) return make(KeyCode::other, end + 2);
+        if (end != std::string_view::npos && end < longestReport) return dropped(end + 2);
         if (!complete && bytes.size() < longestReport) return std::nullopt;
+        if (bytes.size() > 2 && at(bytes, 2) >= '0' && at(bytes, 2) <= '9') {
+            return dropped(bytes.size() < longestReport ? bytes.size() : longestReport);
+        }
     }
-    if (second == '[') return decodeCsi(bytes, complete);
+    if (second == '[') return decodeCsi(bytes, complete, forms);
     if (second == 'O') return decodeSs3(bytes, complete);
     // Alt with a key: ESC and the key's own bytes (rxvt also puts ESC before
     // whole sequences).
-    const auto inner = decodeKey(bytes.substr(1), complete);
+    const auto inner = decodeKey(bytes.substr(1), complete, forms);
     if (!inner) return std::nullopt;
     return make(KeyCode::other, 1 + inner->consumed);
 }
 
 }  // namespace
 
-std::optional<DecodedKey> decodeKey(std::string_view bytes, bool complete) {
+bool termIsSt(std::string_view term) { return term == "st" || term.substr(0, 3) == "st-"; }
+
+std::optional<DecodedKey> decodeKey(std::string_view bytes, bool complete, const KeyForms& forms) {
     if (bytes.empty()) return std::nullopt;
     const std::uint8_t first = at(bytes, 0);
-    if (first == 0x1B) return decodeEscape(bytes, complete);
+    if (first == 0x1B) return decodeEscape(bytes, complete, forms);
     if (first == 0x7F) return make(KeyCode::backspace, 1);
     if (first < 0x20) return make(KeyCode::control, 1, first);
     if (first < 0x80) return make(KeyCode::character, 1, first);
+    if (forms.charset == TerminalCharset::latin1 || forms.charset == TerminalCharset::latin9) {
+        return decodeSingleByte(first, forms.charset);
+    }
+    // Where the set is unknown, UTF-8 is still the likeliest.
     return decodeUtf8(bytes, complete);
 }
 

@@ -16,28 +16,50 @@
 //   keypad      ESC O M is Enter; ESC O j-y the keypad characters
 //   Ctrl-Break  ESC [ P, which the Linux console sends for Pause/Break;
 //               terminals without such a key have Ctrl-C for it
+//   st          Del ESC [ P and Ins ESC [ 4 h, as st sends them with the
+//               keypad in numeric mode (where TERM names st only)
 //   Backspace   0x7F (0x08 comes as the control byte 8, which means the same)
 //   Alt+key     ESC followed by the key's bytes (other)
 //   Esc         ESC with nothing after it once the short wait has passed
-//   characters  ASCII as it is; UTF-8 mapped to code page 437, a character
-//               that code page 437 lacks giving "other" (the bell)
+//   characters  ASCII as it is; UTF-8 (or the single bytes of ISO-8859-1
+//               or -15) mapped to code page 437, a character that code
+//               page 437 lacks giving "other" (the bell)
+//
+// Dropped, as nothing typed: what a terminal sends on its own, for modes
+// another program left on or for a request answered late:
+//   mouse       X10 ESC [ M and three bytes; SGR ESC [ < ... M or m;
+//               urxvt ESC [ b ; x ; y M
+//   paste       the bracketed-paste markers ESC [ 200 ~ and ESC [ 201 ~
+//   replies     DCS ESC P digit ... ESC \ (the cursor form); CSI with a
+//               private marker < = > ? (the device attributes)
 
 #include <cstddef>
 #include <optional>
 #include <string_view>
 
 #include "host/keyboard_interface.h"
+#include "host/terminal_cp437.h"
 
 namespace tolmar::host {
 
 struct DecodedKey {
     Key key;
     std::size_t consumed = 0;  // bytes taken from the front of the input
+    bool dropped = false;      // a report of the terminal's, no key at all
 };
+
+// What differs from one terminal to the next.
+struct KeyForms {
+    TerminalCharset charset = TerminalCharset::utf8;
+    bool st = false;  // ESC [ P is Delete, not Pause
+};
+
+// Whether TERM names st ("st", "st-256color", ...).
+bool termIsSt(std::string_view term);
 
 // Decodes the key at the front of bytes. Returns nullopt when more bytes are
 // needed to tell the key; with complete set (no more bytes came within the
 // short wait) it always decodes a key from non-empty input.
-std::optional<DecodedKey> decodeKey(std::string_view bytes, bool complete);
+std::optional<DecodedKey> decodeKey(std::string_view bytes, bool complete, const KeyForms& forms = {});
 
 }  // namespace tolmar::host

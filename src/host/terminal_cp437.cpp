@@ -32,6 +32,26 @@ constexpr std::array<char32_t, 128> highGlyphs = {
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
 };
 
+// Stand-ins for the glyphs of bytes 0-31 and 128-255: the letter without
+// its accent, a line or corner of ASCII, or a sign that looks alike.
+constexpr std::string_view lowStandIns = " oo*****#o#*****><|!PS-|^v><L-^v";
+constexpr std::string_view highStandIns =
+    "CueaaaaceeeiiiAA"
+    "EaAooouuyOUcLYPf"
+    "aiounNao?--//!<>"
+    "###|++++++|+++++"
+    "++++-++++++++=++"
+    "+++++++++++#####"
+    "asGpSsutFOOd8fen"
+    "=+><||/~o..vn2# ";
+static_assert(lowStandIns.size() == 32 && highStandIns.size() == 128);
+
+// Latin-9 replaced these Latin-1 characters (with the euro sign and
+// others that code page 437 lacks).
+constexpr bool replacedInLatin9(char32_t c) {
+    return c == 0xA4 || c == 0xA6 || c == 0xA8 || c == 0xB4 || c == 0xB8 || c == 0xBC || c == 0xBD || c == 0xBE;
+}
+
 void appendUtf8(std::string& out, char32_t c) {
     if (c < 0x80) {
         out.push_back(static_cast<char>(c));
@@ -66,6 +86,62 @@ std::optional<std::uint8_t> cp437FromUnicode(char32_t character) {
         if (cp437Glyph(static_cast<std::uint8_t>(byte)) == character) return static_cast<std::uint8_t>(byte);
     }
     return std::nullopt;
+}
+
+TerminalCharset charsetFromCodeset(std::string_view codeset) {
+    std::string name;
+    for (char c : codeset) {
+        if (c == '-' || c == '_') continue;
+        name.push_back(c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c);
+    }
+    if (name == "UTF8") return TerminalCharset::utf8;
+    if (name == "ISO88591" || name == "LATIN1") return TerminalCharset::latin1;
+    if (name == "ISO885915" || name == "LATIN9") return TerminalCharset::latin9;
+    return TerminalCharset::ascii;
+}
+
+char asciiStandIn(std::uint8_t byte) {
+    if (byte < 32) return lowStandIns[byte];
+    if (byte == 127) return '^';  // the house
+    if (byte < 128) return static_cast<char>(byte);
+    return highStandIns[byte - 128];
+}
+
+void appendGlyph(std::string& out, std::uint8_t byte, TerminalCharset charset) {
+    const char32_t glyph = cp437Glyph(byte);
+    if (glyph >= 0x20 && glyph < 0x7F) {
+        out.push_back(static_cast<char>(glyph));
+        return;
+    }
+    switch (charset) {
+        case TerminalCharset::utf8: appendUtf8(out, glyph); return;
+        case TerminalCharset::latin1:
+        case TerminalCharset::latin9:
+            if (glyph >= 0xA0 && glyph <= 0xFF && !(charset == TerminalCharset::latin9 && replacedInLatin9(glyph))) {
+                out.push_back(static_cast<char>(glyph));
+                return;
+            }
+            break;
+        case TerminalCharset::ascii: break;
+    }
+    out.push_back(asciiStandIn(byte));
+}
+
+std::optional<char32_t> unicodeFromSingleByte(std::uint8_t byte, TerminalCharset charset) {
+    if (byte < 0xA0 || (charset != TerminalCharset::latin1 && charset != TerminalCharset::latin9)) return std::nullopt;
+    if (charset == TerminalCharset::latin9 && replacedInLatin9(byte)) {
+        switch (byte) {
+            case 0xA4: return 0x20AC;
+            case 0xA6: return 0x0160;
+            case 0xA8: return 0x0161;
+            case 0xB4: return 0x017D;
+            case 0xB8: return 0x017E;
+            case 0xBC: return 0x0152;
+            case 0xBD: return 0x0153;
+            default: return 0x0178;
+        }
+    }
+    return byte;
 }
 
 }  // namespace tolmar::host

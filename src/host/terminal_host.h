@@ -3,6 +3,7 @@
 // The console's host objects as the program entry makes them.
 
 #include <memory>
+#include <string_view>
 
 #include "host/keyboard_interface.h"
 #include "host/terminal_interface.h"
@@ -31,5 +32,10 @@ struct TerminalHost {
 // termination signal) undoes it. Ctrl-C and Ctrl-Break are keys for the
 // whole run, never a signal to the process.
 TerminalHost openTerminalHost();
+
+// Writes bytes of code page 437 to standard output where the console could
+// not be set up at all (memory ran out at the start): allocates nothing,
+// and shows them as glyphs where standard output is a terminal.
+void writeWithoutConsole(std::string_view cp437) noexcept;
 
 }  // namespace tolmar::host

@@ -9,7 +9,9 @@
 #include <fcntl.h>
 #include <fstream>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "e2e/pty_harness.h"
@@ -17,15 +19,6 @@
 
 namespace tolmar::e2e {
 namespace {
-
-// The one-letter state of a process in /proc (R, S, T ...), or 0.
-char processState(pid_t pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    std::getline(stat, line);
-    const std::size_t close = line.rfind(')');
-    return close != std::string::npos && close + 2 < line.size() ? line[close + 2] : 0;
-}
 
 // No core files from the signals that would write one.
 const std::string noCore = "ulimit -c 0 && exec ";
@@ -39,6 +32,10 @@ TEST_F(WholeRun, QuitAbortAndCrashSignalsPutTheTerminalBack) {
         ASSERT_TRUE(run.waitForText(19, "Datei ? abc"));
         ::kill(run.pid(), signal);
         EXPECT_TRUE(endedBy(run.waitExit(), signal)) << signal;
+        // The answer's row is ended: the shell's word for the signal is not
+        // glued to it.
+        EXPECT_EQ(run.rowBytes(19), padded("Datei ? abc")) << signal;
+        EXPECT_EQ(run.cursor(), (CursorCell{20, 1})) << signal;
         expectGivenBack(run, std::to_string(signal));
     }
 }
@@ -57,12 +54,7 @@ TEST_F(WholeRun, QuitSignalDuringTheConversionKeepsWholeLines) {
         expected += "RefPoint( 7 x " + std::to_string(i) + ".5 E= 0.0 )\r\n";
     }
     ASSERT_EQ(::write(pipe, lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
-    // Everything has been read once the pipe is empty and the run waits again.
-    ASSERT_TRUE(h.waitFor([&] {
-        int left = -1;
-        return ::ioctl(pipe, FIONREAD, &left) == 0 && left == 0 && processState(h.pid()) == 'S';
-    }));
-    h.pump(100ms);
+    ASSERT_TRUE(waitUntilPipeTaken(h, pipe)) << "the run did not take the lines";
     ::kill(h.pid(), SIGQUIT);
     EXPECT_TRUE(endedBy(h.waitExit(), SIGQUIT));
     ::close(pipe);
@@ -124,6 +116,8 @@ TEST_F(WholeRun, StopAndFgGiveTheTerminalBackAndTakeItAgain) {
     ::kill(job, SIGTSTP);
     ASSERT_TRUE(h.waitFor([&] { return processState(job) == 'T' && h.output().find("STOPPED") != std::string::npos; }))
         << screen();
+    // What the shell wrote on the stop begins a row of its own.
+    EXPECT_EQ(h.rowText(20).rfind("STOPPED", 0), 0u) << screen();
     expectGivenBack(h, "while stopped");
 
     h.sendKeys("go\r");  // the shell's read, then fg
@@ -216,6 +210,95 @@ TEST_F(WholeRun, CursorFormAtTheEndIsTheOneTheTerminalHadAtStart) {
         EXPECT_EQ(run.cursorShape(), answers ? CursorShape::underline : CursorShape::block) << answers;
         expectGivenBack(run, answers ? "answers" : "silent");
     }
+}
+
+TEST_F(WholeRun, HangUpAtTheKeyPromptEndsByIt) {
+    start();
+    answer("nix.scm\r");
+    ASSERT_TRUE(h.waitFor([&] { return h.rowBytes(24) == padded(keyPrompt); }));
+    h.pump(300ms);  // past the pause: the prompt waits for its key
+    h.hangUp();
+    EXPECT_TRUE(endedBy(h.waitExit(), SIGHUP));
+}
+
+TEST_F(WholeRun, HangUpSignalIgnoredAtStartStaysIgnored) {
+    ASSERT_EQ(::mkfifo((directory_ / "SLOW.SCM").c_str(), 0600), 0);
+    // Not inherited: the run must see the end of its data once this closes.
+    const int pipe = ::open((directory_ / "SLOW.SCM").c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(pipe, 0);
+    startShell("trap '' HUP; exec");
+    answer("slow.scm\r");
+    const std::string first = "RefPoint( 7 x 1.5 )\r\n";
+    ASSERT_EQ(::write(pipe, first.data(), first.size()), static_cast<ssize_t>(first.size()));
+    ASSERT_TRUE(h.waitFor([&] {
+        int left = -1;
+        return ::ioctl(pipe, FIONREAD, &left) == 0 && left == 0 && processState(h.pid()) == 'S';
+    }));
+    ::kill(h.pid(), SIGHUP);
+    EXPECT_FALSE(h.waitExit(300ms)) << "ended by an ignored SIGHUP";
+    const std::string second = "LayerCall( x 8 )\r\n";
+    ASSERT_EQ(::write(pipe, second.data(), second.size()), static_cast<ssize_t>(second.size()));
+    ::close(pipe);
+    EXPECT_EQ(exitCode(h.waitExit()), 0) << screen();
+    EXPECT_EQ(get("OUTPUT.SCA"), "RefPoint( 7 x 1.5 E= 0.0 )\r\n;NeueLayNr \r\nLayerCall( x NewNr )\r\n");
+    expectGivenBack(h);
+}
+
+// tolmar with its address space limited to the given KiB, standard input
+// and output redirected; the waitpid status, the output in `out`.
+int runWithMemory(const fs::path& directory, long kib, std::string& out) {
+    const fs::path log = directory / "LOG.TXT";
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int in = ::open("/dev/null", O_RDONLY);
+        const int to = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (in < 0 || to < 0 || ::chdir(directory.c_str()) != 0) ::_exit(126);
+        ::dup2(in, 0);
+        ::dup2(to, 1);
+        ::dup2(to, 2);
+        const rlimit limit{static_cast<rlim_t>(kib) * 1024, static_cast<rlim_t>(kib) * 1024};
+        ::setrlimit(RLIMIT_AS, &limit);
+        ::execl(TOLMAR_BINARY, TOLMAR_BINARY, static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    std::ifstream in(log, std::ios::binary);
+    out.assign(std::istreambuf_iterator<char>(in), {});
+    return status;
+}
+
+TEST_F(WholeRun, MemoryTooShortForTheStartGivesSeven) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "a sanitized build needs far more address space than it limits";
+#endif
+    // From where the run gets to its question down to where the system's
+    // loader cannot even start it: every ending on the way is report 62 (a
+    // run that got to the question), report 7, or the loader's own; never
+    // an abort.
+    const std::string noMemory = "\r\nNicht gen\x81gend Speicher" + reportTail + "0000:0100\r\n";
+    long tightest = 0;  // the largest limit that gave 7
+    long loaderFailed = 0;
+    for (long kib = 8192; kib > 0 && loaderFailed == 0; kib -= 16) {
+        std::string out;
+        const int status = runWithMemory(directory_, kib, out);
+        ASSERT_TRUE(WIFEXITED(status)) << kib << " KiB: signal " << WTERMSIG(status) << " " << out;
+        if (WEXITSTATUS(status) == 127) {
+            loaderFailed = kib;
+        } else if (out == noMemory) {
+            EXPECT_EQ(WEXITSTATUS(status), 255) << kib;
+            if (tightest == 0) tightest = kib;
+        } else {
+            ASSERT_EQ(WEXITSTATUS(status), 255) << kib << " KiB: " << out;
+            ASSERT_NE(out.find("Eingabe \x81" "ber das Ende der Datei hinaus"), std::string::npos) << kib << " KiB: " << out;
+        }
+    }
+    ASSERT_GT(tightest, 0) << "no limit between a run and the loader's failure; the loader failed at " << loaderFailed;
+    // At that limit on a terminal: the report as glyphs, the terminal as it was.
+    startShell("ulimit -v " + std::to_string(tightest) + "; exec");
+    EXPECT_EQ(exitCode(h.waitExit()), 255) << screen();
+    EXPECT_NE(screen().find("Nicht gen\xc3\xbcgend Speicher in Zeile"), std::string::npos) << screen();
+    expectGivenBack(h);
 }
 
 }  // namespace

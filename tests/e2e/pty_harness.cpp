@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <stdexcept>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vterm.h>
@@ -94,11 +95,20 @@ void PtyHarness::start(const std::string& binary, const std::vector<std::string>
     size.ws_col = static_cast<unsigned short>(columns_);
     std::vector<std::string> environment;
     bool hasTerm = false;
-    for (const std::string& e : env) hasTerm = hasTerm || e.rfind("TERM=", 0) == 0;
+    bool hasLocale = false;
+    const auto isLocale = [](std::string_view e) {
+        return e.rfind("LANG=", 0) == 0 || e.rfind("LC_ALL=", 0) == 0 || e.rfind("LC_CTYPE=", 0) == 0;
+    };
+    for (const std::string& e : env) {
+        hasTerm = hasTerm || e.rfind("TERM=", 0) == 0;
+        hasLocale = hasLocale || isLocale(e);
+    }
+    // The emulated terminal speaks UTF-8, whatever locale the tests run in.
     for (char** e = environ; *e != nullptr; ++e) {
-        if (!hasTerm || std::strncmp(*e, "TERM=", 5) != 0) environment.emplace_back(*e);
+        if ((!hasTerm || std::strncmp(*e, "TERM=", 5) != 0) && !isLocale(*e)) environment.emplace_back(*e);
     }
     if (!hasTerm) environment.emplace_back("TERM=xterm");
+    if (!hasLocale) environment.emplace_back("LANG=C.UTF-8");
     environment.insert(environment.end(), env.begin(), env.end());
 
     pid_ = ::forkpty(&master_, nullptr, &initialModes_, &size);
@@ -148,7 +158,28 @@ void PtyHarness::sendKeys(std::string_view bytes) {
     }
 }
 
+void PtyHarness::resize(int rows, int columns) {
+    rows_ = rows;
+    columns_ = columns;
+    vterm_set_size(vterm_, rows, columns);
+    feed("\x1b" "7" "\x1b[r" "\x1b" "8");  // the cursor kept where it stood
+    winsize size{};
+    size.ws_row = static_cast<unsigned short>(rows);
+    size.ws_col = static_cast<unsigned short>(columns);
+    ::ioctl(master_, TIOCSWINSZ, &size);
+}
+
+void PtyHarness::hangUp() {
+    pump();
+    if (master_ >= 0) ::close(master_);
+    master_ = -1;
+}
+
 void PtyHarness::pump(std::chrono::milliseconds timeout) {
+    if (master_ < 0) {
+        ::poll(nullptr, 0, static_cast<int>(timeout.count()));
+        return;
+    }
     pollfd p{master_, POLLIN, 0};
     if (::poll(&p, 1, static_cast<int>(timeout.count())) <= 0) return;
     for (;;) {

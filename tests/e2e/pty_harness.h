@@ -42,10 +42,18 @@ public:
     PtyHarness& operator=(const PtyHarness&) = delete;
 
     // env entries ("NAME=value") are added to this process's environment;
-    // TERM is xterm unless env sets it. cwd empty: this process's directory.
+    // TERM is xterm and LANG C.UTF-8 (LC_ALL and LC_CTYPE unset) unless env
+    // sets them. cwd empty: this process's directory.
     void start(const std::string& binary, const std::vector<std::string>& args = {},
                const std::string& cwd = {}, const std::vector<std::string>& env = {});
     void sendKeys(std::string_view bytes);
+    // The terminal's new size, as a window resized by its user: the child
+    // gets SIGWINCH, and the emulator resets its scroll region, as xterm and
+    // tmux do.
+    void resize(int rows, int columns);
+    // Closes the terminal's side, as a window closed or a line dropped: the
+    // child's terminal hangs up.
+    void hangUp();
     // Lets the emulated terminal answer the child's requests (cursor form,
     // device attributes) as a real one does. Off: it answers nothing.
     void answerRequests();

@@ -93,13 +93,18 @@ TEST_F(WholeRun, MissingSourceIsReportedAndKeysTypedAheadDoNotEndTheWait) {
 
 TEST_F(WholeRun, EmptySourceEmptiesAnExistingOutput) {
     put("EMPTY.SCM", "");
-    put("OUTPUT.SCA", "old lines\r\n");
-    start();
-    answer("empty.scm\r");
-    EXPECT_TRUE(h.waitForText(3, "Eingabe \xc3\xbc" "ber das Ende der Datei hinaus in Zeile"));
-    EXPECT_EQ(exitCode(pressKeyAtPrompt(6)), 255);
-    EXPECT_TRUE(exists("OUTPUT.SCA"));
-    EXPECT_EQ(get("OUTPUT.SCA"), "");
+    for (const std::string old : {"", "A", "\r\n", "old lines\r\n"}) {
+        const std::string what = "output of " + std::to_string(old.size()) + " bytes";
+        put("OUTPUT.SCA", old);
+        PtyHarness run;
+        run.start(TOLMAR_BINARY, {}, directory_.string());
+        ASSERT_TRUE(run.waitForText(19, "Datei ? "));
+        run.sendKeys("empty.scm\r");
+        EXPECT_TRUE(run.waitForText(3, "Eingabe \xc3\xbc" "ber das Ende der Datei hinaus in Zeile")) << what;
+        EXPECT_EQ(exitCode(pressKeyAtKeyPrompt(run, 6)), 255) << what;
+        EXPECT_TRUE(exists("OUTPUT.SCA")) << what;
+        EXPECT_EQ(get("OUTPUT.SCA"), "") << what;
+    }
 }
 
 TEST_F(WholeRun, FailureInTheThirdLineKeepsTheFirstTwo) {
@@ -222,9 +227,9 @@ TEST_F(WholeRun, TerminationSignalDuringTheConversionKeepsTheLinesWritten) {
     answer("slow.scm\r");
     const std::string lines = "LayerCall( x 8 )\r\nRefPoint( 7 x 0.5 )\r\n";
     ASSERT_EQ(::write(pipe, lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
-    // The screen is cleared once the output is open.
+    // The screen is cleared once the source is open.
     ASSERT_TRUE(h.waitFor([&] { return h.rowBytes(19) == padded(""); })) << screen();
-    h.pump(200ms);
+    ASSERT_TRUE(waitUntilPipeTaken(h, pipe)) << "the run did not take the lines";
     ::kill(h.pid(), SIGTERM);
     EXPECT_TRUE(endedBy(h.waitExit(), SIGTERM));
     ::close(pipe);

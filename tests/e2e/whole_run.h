@@ -12,6 +12,8 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <sys/ioctl.h>
+#include <sys/types.h>
 #include <sys/wait.h>
 
 #include "e2e/pty_harness.h"
@@ -67,6 +69,26 @@ inline void expectGivenBack(PtyHarness& run, const std::string& what = {}) {
 
 inline bool endedBy(std::optional<int> status, int signal) {
     return status && WIFSIGNALED(*status) && WTERMSIG(*status) == signal;
+}
+
+// The one-letter state of a process in /proc (R, S, T ...), or 0.
+inline char processState(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    const std::size_t close = line.rfind(')');
+    return close != std::string::npos && close + 2 < line.size() ? line[close + 2] : 0;
+}
+
+// Until the run has taken every byte written to the pipe (its source) and
+// sleeps in its next wait: a signal sent then finds all of them converted.
+inline bool waitUntilPipeTaken(PtyHarness& run, int pipe) {
+    return run.waitFor(
+        [&] {
+            int left = -1;
+            return ::ioctl(pipe, FIONREAD, &left) == 0 && left == 0 && processState(run.pid()) == 'S';
+        },
+        30s);
 }
 
 }  // namespace tolmar::e2e

@@ -63,6 +63,32 @@ TEST(FailureReport, LocationIsFourUpperCaseHexDigitsEach) {
     EXPECT_EQ(report.substr(0, 27), "\r\nDiskette/Festplatte voll ");
 }
 
+TEST(FailureReport, EachSiteKeepsItsNumber) {
+    // Users quote these numbers; a new operation takes a new one.
+    struct Case {
+        Site site;
+        const char* name;
+        const char* location;
+    };
+    const Case cases[] = {
+        {Site::unknown, "unknown", "0000:0000"},
+        {Site::normaliseFileName, "normaliseFileName", "0000:0110"},
+        {Site::openForReading, "openForReading", "0000:0120"},
+        {Site::openForWriting, "openForWriting", "0000:0130"},
+        {Site::readLine, "readLine", "0000:0140"},
+        {Site::atEndOfData, "atEndOfData", "0000:0150"},
+        {Site::writeLine, "writeLine", "0000:0160"},
+        {Site::closeAll, "closeAll", "0000:0170"},
+        {Site::convertLine, "convertLine", "0000:0210"},
+        {Site::promptAnswer, "promptAnswer", "0000:0310"},
+        {Site::keyboard, "keyboard", "0000:0320"},
+    };
+    for (const Case& c : cases) {
+        const std::string report = failure::failureReport(RunError(5, c.site));
+        EXPECT_EQ(report.substr(report.size() - 11), std::string(c.location) + "\r\n") << c.name;
+    }
+}
+
 TEST(FailureReport, UnknownNumberKeepsTheRestOfTheReport) {
     EXPECT_EQ(failure::failureReport(RunError(99, Site::unknown)),
               "\r\nFehler kann nicht ausgegeben werden in Zeile Keine Zeilennummer in Modul "

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "console/console.h"
@@ -85,13 +86,28 @@ TEST(RunProgram, MissingSourceIsReportedBelowThePromptAndWaitsForAKey) {
 }
 
 TEST(RunProgram, EmptySourceLeavesAnEmptyOutputEvenWhereItHeldData) {
-    ProgramRun run(typed("empty.scm") + enterKey + typistPause + typed("k"));
-    run.disk.addFile("/work/EMPTY.SCM", "");
-    run.disk.addFile("/work/OUTPUT.SCA", "old content\r\n");
+    // The first read finds no line; OUTPUT.SCA, never written, is cut as
+    // the failure's closing writes out its empty buffer.
+    const std::string report = "Eingabe \x81" "ber das Ende der Datei hinaus" + reportTail + "0000:0140";
+    const std::string sources[] = {"", "\x1A" "LayerCall( x 8 )\r\n"};
+    const std::optional<std::string> olds[] = {std::nullopt, "", "A", "\r\n", "old content\r\n"};
+    for (const std::string& source : sources) {
+        for (const std::optional<std::string>& old : olds) {
+            const std::string what = "source of " + std::to_string(source.size()) + " bytes, " +
+                                     (old ? "output of " + std::to_string(old->size()) + " bytes" : "no output");
+            ProgramRun run(typed("empty.scm") + enterKey + typistPause + typed("k"));
+            run.disk.addFile("/work/EMPTY.SCM", source);
+            if (old) run.disk.addFile("/work/OUTPUT.SCA", *old);
 
-    EXPECT_EQ(run.start(), 255);
-    EXPECT_EQ(run.output(), "");
-    EXPECT_PRED2(startsWith, run.row(3), "Eingabe \x81" "ber das Ende der Datei hinaus in Zei");
+            EXPECT_EQ(run.start(), 255) << what;
+            EXPECT_TRUE(run.disk.exists("/work/OUTPUT.SCA")) << what;
+            EXPECT_EQ(run.output(), "") << what;
+            EXPECT_EQ(run.row(3), report.substr(0, 80)) << what;
+            EXPECT_EQ(run.row(4), padded(report.substr(80))) << what;
+            EXPECT_EQ(run.files.openCount(), 0) << what;
+            EXPECT_EQ(run.disk.openHandles(), 0) << what;
+        }
+    }
 }
 
 TEST(RunProgram, FailureInTheThirdLineKeepsWhatTheFirstTwoProduced) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <random>
+#include <utility>
 
 #include "host/key_decoder.h"
 #include "host/terminal_cp437.h"
@@ -56,7 +58,6 @@ TEST(KeyDecoderTest, NamedKeysInEachTerminalsForm) {
         {"\x1b[13u", KeyCode::control, 13}, {"\x1b[27;1;97~", KeyCode::character, 'a'},
         {"\x1b[228u", KeyCode::character, 0x84}, {"\x1b[27u", KeyCode::escape, 0},
         {"\x1b[127;1u", KeyCode::backspace, 0},
-        {"\x1bP1$r2 q\x1b\\", KeyCode::other, 0},  // a late reply to the cursor form request
         {"\x1b[13;2u", KeyCode::other, 0}, {"\x1b[27;3;13~", KeyCode::other, 0}, {"\x1b[27;5;49~", KeyCode::other, 0},
         // single bytes
         {"\x7f", KeyCode::backspace, 0}, {"\x08", KeyCode::control, 8}, {"\r", KeyCode::control, 13},
@@ -76,6 +77,83 @@ TEST(KeyDecoderTest, NamedKeysInEachTerminalsForm) {
         EXPECT_EQ(decoded->key, (Key{c.code, c.byte})) << bytes.substr(1);
         EXPECT_EQ(decoded->consumed, bytes.size()) << bytes.substr(1);
     }
+}
+
+TEST(KeyDecoderTest, StsDeleteAndInsertWhereTheTerminalIsSt) {
+    const KeyForms st{TerminalCharset::utf8, true};
+    struct Case {
+        const char* bytes;
+        KeyCode elsewhere;  // the Linux console's Pause, nothing known
+        KeyCode inSt;
+    };
+    for (const Case& c : {Case{"\x1b[P", KeyCode::ctrlBreak, KeyCode::del}, Case{"\x1b[4h", KeyCode::other, KeyCode::insert},
+                          Case{"\x1b[3~", KeyCode::del, KeyCode::del}, Case{"\x1b[2~", KeyCode::insert, KeyCode::insert},
+                          Case{"\x1b[1;2P", KeyCode::other, KeyCode::other}}) {
+        EXPECT_EQ(decodeKey(c.bytes, false)->key.code, c.elsewhere) << c.bytes + 1;
+        EXPECT_EQ(decodeKey(c.bytes, false, st)->key.code, c.inSt) << c.bytes + 1;
+    }
+    for (const char* term : {"st", "st-256color", "st-meta"}) EXPECT_TRUE(termIsSt(term)) << term;
+    for (const char* term : {"", "screen", "stterm", "xterm", "linux"}) EXPECT_FALSE(termIsSt(term)) << term;
+}
+
+TEST(KeyDecoderTest, ReportsOfTheTerminalAreDroppedWhole) {
+    struct Case {
+        const char* bytes;
+        bool complete;  // no more bytes came within the wait
+        std::size_t consumed;
+    };
+    const std::vector<Case> cases = {
+        {"\x1b[M !\"", false, 6}, {"\x1b[M\xff\xff\xff", false, 6},     // X10 mouse, any coordinate bytes
+        {"\x1b[<0;12;5M", false, 10}, {"\x1b[<64;1;1m", false, 10},    // SGR mouse press and release
+        {"\x1b[32;12;5M", false, 10},                                  // urxvt mouse
+        {"\x1b[200~", false, 6}, {"\x1b[201~", false, 6},               // bracketed paste markers
+        {"\x1bP1$r2 q\x1b\\", false, 10}, {"\x1bP0$r\x1b\\", false, 7},  // cursor form replies
+        {"\x1b[?62;22c", false, 9}, {"\x1b[>41;330;0c", false, 12},   // device attributes
+        {"\x1b[?62;", true, 6}, {"\x1bP1$r2", true, 6},                 // replies cut short by the wait
+    };
+    for (const Case& c : cases) {
+        // A key typed after a whole report stays.
+        const auto decoded = decodeKey(std::string(c.bytes) + (c.complete ? "" : "z"), c.complete);
+        ASSERT_TRUE(decoded.has_value()) << c.bytes + 1;
+        EXPECT_TRUE(decoded->dropped) << c.bytes + 1;
+        EXPECT_EQ(decoded->consumed, c.consumed) << c.bytes + 1;
+    }
+    // Not yet whole: more is waited for.
+    for (const char* part : {"\x1b[M !", "\x1b[<0;12", "\x1bP1$r2 q", "\x1b[?62"}) EXPECT_FALSE(decodeKey(part, false)) << part + 1;
+    // ESC [ M alone is a key (st's Ctrl-Delete), ESC P alone Alt with P.
+    EXPECT_EQ(decodeKey("\x1b[M", true)->key.code, KeyCode::other);
+    EXPECT_FALSE(decodeKey("\x1b[M", true)->dropped);
+    EXPECT_FALSE(decodeKey("\x1bP", true)->dropped);
+    EXPECT_FALSE(decodeKey("\x1b[202~", false)->dropped);
+}
+
+TEST(KeyDecoderTest, TypedBytesInASingleByteSet) {
+    const KeyForms latin1{TerminalCharset::latin1, false};
+    const KeyForms latin9{TerminalCharset::latin9, false};
+    struct Case {
+        std::uint8_t byte;
+        std::optional<std::uint8_t> inLatin1;  // its code page 437 byte; nullopt: other
+        std::optional<std::uint8_t> inLatin9;
+    };
+    const std::vector<Case> cases = {
+        {0xE4, 0x84, 0x84}, {0xDF, 0xE1, 0xE1}, {0xDC, 0x9A, 0x9A}, {0xB5, 0xE6, 0xE6}, {0xA0, 0xFF, 0xFF},
+        {0xBD, 0xAB, std::nullopt},  // one half; Latin-9 has oe there
+        {0xA4, std::nullopt, std::nullopt},  // the currency sign, the euro sign: neither in code page 437
+        {0xFE, std::nullopt, std::nullopt}, {0x9F, std::nullopt, std::nullopt}, {0x80, std::nullopt, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const std::string bytes(1, static_cast<char>(c.byte));
+        for (const auto& [forms, expected] : {std::pair{latin1, c.inLatin1}, std::pair{latin9, c.inLatin9}}) {
+            const auto decoded = decodeKey(bytes, false, forms);
+            ASSERT_TRUE(decoded.has_value()) << int(c.byte);
+            EXPECT_EQ(decoded->consumed, 1u);
+            const Key key = expected ? Key{KeyCode::character, *expected} : Key{KeyCode::other, 0};
+            EXPECT_EQ(decoded->key, key) << int(c.byte);
+        }
+    }
+    // Alt with a Latin-1 letter takes its one byte; UTF-8 where the set is unknown.
+    EXPECT_EQ(decodeKey("\x1b\xe4z", false, latin1)->consumed, 2u);
+    EXPECT_EQ(decodeKey("\xc3\xa4", false, KeyForms{TerminalCharset::ascii, false})->key, (Key{KeyCode::character, 0x84}));
 }
 
 TEST(KeyDecoderTest, EscAloneNeedsTheWaitToBeTold) {
@@ -115,6 +193,67 @@ TEST(KeyDecoderTest, AnyBytesDecodeToKeysThatUseThemUp) {
             rest.remove_prefix(decoded->consumed);
         }
     }
+}
+
+TEST(TerminalCp437Test, CharsetOfTheLocalesCodeset) {
+    struct Case {
+        const char* codeset;
+        TerminalCharset charset;
+    };
+    for (const Case& c : {Case{"UTF-8", TerminalCharset::utf8}, Case{"utf8", TerminalCharset::utf8},
+                          Case{"ISO-8859-1", TerminalCharset::latin1}, Case{"iso88591", TerminalCharset::latin1},
+                          Case{"ISO8859-1", TerminalCharset::latin1}, Case{"ISO-8859-15", TerminalCharset::latin9},
+                          Case{"iso885915", TerminalCharset::latin9}, Case{"ANSI_X3.4-1968", TerminalCharset::ascii},
+                          Case{"KOI8-R", TerminalCharset::ascii}, Case{"ISO-8859-2", TerminalCharset::ascii},
+                          Case{"", TerminalCharset::ascii}}) {
+        EXPECT_EQ(charsetFromCodeset(c.codeset), c.charset) << c.codeset;
+    }
+}
+
+TEST(TerminalCp437Test, GlyphsInEachCharset) {
+    struct Case {
+        std::uint8_t byte;
+        const char* latin1;
+        const char* latin9;
+        const char* ascii;
+    };
+    const std::vector<Case> cases = {
+        {'a', "a", "a", "a"},         {0x84, "\xe4", "\xe4", "a"},   {0xE1, "\xdf", "\xdf", "s"},
+        {0x9A, "\xdc", "\xdc", "U"},  {0x15, "\xa7", "\xa7", "S"},   {0xAB, "\xbd", "/", "/"},
+        {0xAC, "\xbc", "/", "/"},     {0xFF, "\xa0", "\xa0", " "},   {0x00, " ", " ", " "},
+        {0x01, "o", "o", "o"},        {0x7F, "^", "^", "^"},        {0xC9, "+", "+", "+"},
+        {0xCD, "=", "=", "="},        {0xB3, "|", "|", "|"},        {0xDB, "#", "#", "#"},
+        {0x9F, "f", "f", "f"},        {0xE3, "p", "p", "p"},        {0x1B, "<", "<", "<"},
+    };
+    for (const Case& c : cases) {
+        for (const auto& [charset, expected] : {std::pair{TerminalCharset::latin1, c.latin1},
+                                                std::pair{TerminalCharset::latin9, c.latin9},
+                                                std::pair{TerminalCharset::ascii, c.ascii}}) {
+            std::string out;
+            appendGlyph(out, c.byte, charset);
+            EXPECT_EQ(out, expected) << int(c.byte) << " in set " << int(charset);
+        }
+    }
+}
+
+TEST(TerminalCp437Test, NoByteOfAnyGlyphIsAControl) {
+    for (const TerminalCharset charset : {TerminalCharset::latin1, TerminalCharset::latin9, TerminalCharset::ascii}) {
+        for (int byte = 0; byte < 256; ++byte) {
+            std::string out;
+            appendGlyph(out, static_cast<std::uint8_t>(byte), charset);
+            ASSERT_EQ(out.size(), 1u) << byte;  // one cell, one byte
+            const auto sent = static_cast<std::uint8_t>(out[0]);
+            EXPECT_TRUE((sent >= 0x20 && sent < 0x7F) || (charset != TerminalCharset::ascii && sent >= 0xA0))
+                << byte << " in set " << int(charset) << " sends " << int(sent);
+            // A single byte sent back as typed is the byte again.
+            if (sent >= 0xA0) {
+                EXPECT_EQ(cp437FromUnicode(*unicodeFromSingleByte(sent, charset)), byte) << byte;
+            }
+        }
+    }
+    std::string utf8;
+    for (int byte = 0; byte < 256; ++byte) appendGlyph(utf8, static_cast<std::uint8_t>(byte), TerminalCharset::utf8);
+    for (char c : utf8) EXPECT_TRUE(static_cast<std::uint8_t>(c) >= 0x20 && c != 0x7F);
 }
 
 TEST(TerminalCp437Test, EveryByteHasAGlyphThatMapsBack) {

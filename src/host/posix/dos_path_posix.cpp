@@ -1,8 +1,84 @@
 #include "host/posix/dos_path_posix.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
+#include <utility>
+
+#include "host/terminal_cp437.h"
 
 namespace tolmar::host {
+namespace {
+
+// The letters code page 437 has in both cases: small, capital.
+constexpr std::array<std::pair<std::uint8_t, std::uint8_t>, 10> letterCases = {{
+    {0x81, 0x9A},  // ü Ü
+    {0x82, 0x90},  // é É
+    {0x84, 0x8E},  // ä Ä
+    {0x86, 0x8F},  // å Å
+    {0x87, 0x80},  // ç Ç
+    {0x91, 0x92},  // æ Æ
+    {0x94, 0x99},  // ö Ö
+    {0xA4, 0xA5},  // ñ Ñ
+    {0xE5, 0xE4},  // σ Σ
+    {0xED, 0xE8},  // φ Φ
+}};
+
+std::uint8_t upperCaseCp437(std::uint8_t byte) {
+    if (byte >= 'a' && byte <= 'z') return static_cast<std::uint8_t>(byte - 'a' + 'A');
+    for (const auto& [small, capital] : letterCases) {
+        if (byte == small) return capital;
+    }
+    return byte;
+}
+
+// The next UTF-8 character of text from i on, i moved past it; nullopt (i
+// unchanged) where the bytes there are no well-formed character.
+std::optional<char32_t> nextCharacter(std::string_view text, std::size_t& i) {
+    const auto lead = static_cast<std::uint8_t>(text[i]);
+    const int length = lead < 0x80 ? 1 : (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3 : (lead & 0xF8) == 0xF0 ? 4 : 0;
+    if (length == 0 || i + static_cast<std::size_t>(length) > text.size()) return std::nullopt;
+    char32_t c = length == 1 ? lead : lead & (0x7F >> length);
+    for (int k = 1; k < length; ++k) {
+        const auto next = static_cast<std::uint8_t>(text[i + static_cast<std::size_t>(k)]);
+        if ((next & 0xC0) != 0x80) return std::nullopt;
+        c = (c << 6) | (next & 0x3F);
+    }
+    constexpr std::array<char32_t, 5> least = {0, 0, 0x80, 0x800, 0x10000};
+    if (c < least[static_cast<std::size_t>(length)] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return std::nullopt;
+    i += static_cast<std::size_t>(length);
+    return c;
+}
+
+// Both spelled in code page 437, ignoring case.
+bool sameCp437(std::string_view entry, std::string_view component) {
+    if (entry.size() != component.size()) return false;
+    for (std::size_t i = 0; i < entry.size(); ++i) {
+        if (upperCaseCp437(static_cast<std::uint8_t>(entry[i])) != upperCaseCp437(static_cast<std::uint8_t>(component[i]))) return false;
+    }
+    return true;
+}
+
+// The entry in UTF-8, the component in code page 437, ignoring case.
+bool sameUtf8(std::string_view entry, std::string_view component) {
+    std::size_t i = 0;
+    for (const char c : component) {
+        if (i == entry.size()) return false;
+        const std::uint8_t wanted = upperCaseCp437(static_cast<std::uint8_t>(c));
+        const auto character = nextCharacter(entry, i);
+        if (!character) return false;
+        if (wanted < 0x80) {
+            if (*character >= 0x80 || upperCaseCp437(static_cast<std::uint8_t>(*character)) != wanted) return false;
+        } else if (*character != cp437Glyph(wanted)) {
+            bool small = false;
+            for (const auto& [smallLetter, capital] : letterCases) small = small || (capital == wanted && *character == cp437Glyph(smallLetter));
+            if (!small) return false;
+        }
+    }
+    return i == entry.size();
+}
+
+}  // namespace
 
 std::string upperCaseAscii(std::string_view name) {
     std::string result(name);
@@ -12,13 +88,41 @@ std::string upperCaseAscii(std::string_view name) {
     return result;
 }
 
+std::string hostSpelling(std::string_view component) {
+    std::string spelling;
+    for (const char c : component) {
+        const auto byte = static_cast<std::uint8_t>(c);
+        if (byte < 0x80) {
+            spelling += c;
+            continue;
+        }
+        const char32_t glyph = cp437Glyph(byte);  // all of them below U+10000
+        if (glyph < 0x800) {
+            spelling += static_cast<char>(0xC0 | (glyph >> 6));
+        } else {
+            spelling += static_cast<char>(0xE0 | (glyph >> 12));
+            spelling += static_cast<char>(0x80 | ((glyph >> 6) & 0x3F));
+        }
+        spelling += static_cast<char>(0x80 | (glyph & 0x3F));
+    }
+    return spelling;
+}
+
+bool namesComponent(std::string_view entry, std::string_view component) {
+    return sameCp437(entry, component) || sameUtf8(entry, component);
+}
+
 std::optional<std::string> pickEntry(std::string_view component, const std::vector<std::string>& entries) {
+    const std::string spelled = hostSpelling(component);
+    const std::string* exact = nullptr;
     const std::string* best = nullptr;
     for (const std::string& entry : entries) {
-        if (entry == component) return entry;
-        if (entry.size() != component.size() || upperCaseAscii(entry) != component) continue;
+        if (entry == spelled) return entry;
+        if (entry == component) exact = &entry;
+        if (!namesComponent(entry, component)) continue;
         if (best == nullptr || entry < *best) best = &entry;
     }
+    if (exact != nullptr) return *exact;
     if (best == nullptr) return std::nullopt;
     return *best;
 }

@@ -19,8 +19,20 @@ inline constexpr char posixDrive = 'C';
 // The name with a-z made A-Z; every other byte as it is.
 std::string upperCaseAscii(std::string_view name);
 
-// The entry that the component names: one whose upper-case form equals it,
-// the exact spelling first, else the first in byte order. nullopt if none.
+// The component as the host spells its names: bytes 0x80-0xFF of code page
+// 437 as the UTF-8 of their glyphs (0x81 as "ü"), the rest as they are.
+std::string hostSpelling(std::string_view component);
+
+// Whether a host name is the component, ignoring case: a-z and the letters
+// code page 437 has in both cases (ü/Ü, ä/Ä, ö/Ö, é/É ...). The host name is
+// read as UTF-8, a character for each byte 0x80-0xFF of the component; a
+// name whose own bytes are code page 437 (copied from DOS as they were)
+// matches too.
+bool namesComponent(std::string_view entry, std::string_view component);
+
+// The entry that the component names (namesComponent): the exact spelling
+// first (hostSpelling, then the bytes as they are), else the first in byte
+// order. nullopt if none.
 std::optional<std::string> pickEntry(std::string_view component, const std::vector<std::string>& entries);
 
 // "/home/ann" as {"home", "ann"}.

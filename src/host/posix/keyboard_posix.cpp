@@ -15,9 +15,10 @@
 namespace tolmar::host {
 namespace {
 
-// How long the rest of a sequence may take to come after its ESC. Keys send
-// their sequences in one go; a person cannot type ESC and [ this fast.
-constexpr int sequenceWaitMs = 40;
+// How long the next byte of a sequence (or of one UTF-8 character) may take
+// to come. Keys send their sequences in one go, but over ssh their bytes may
+// come apart; a person cannot type ESC and [ this fast.
+constexpr int sequenceWaitMs = 150;
 constexpr int keyPromptPauseMs = 150;
 // How long a terminal may take to answer a request. Terminals answer at
 // once; one that answers nothing at all costs this at the start.
@@ -56,11 +57,16 @@ bool PosixKeyboard::readMore(int timeoutMs) {
         if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
         if (n <= 0) {
             ended_ = true;  // hang-up or end of input: no key can come any more
+            awaitHangUpSignal();
             return false;
         }
-        // Line mode made Enter a LF in the keys typed before the run.
-        for (ssize_t i = 0; i < n && lineModeBytes_ > 0; ++i, --lineModeBytes_) {
-            if (chunk[i] == '\n') chunk[i] = '\r';
+        for (ssize_t i = 0; i < n; ++i) {
+            const char byte = chunk[i];
+            // Line mode made Enter a LF in the keys typed before the run.
+            const bool typedInLineMode = lineModeBytes_ > 0;
+            if (typedInLineMode) --lineModeBytes_;
+            if (byte == '\n' && (typedInLineMode || (lfIsEnter_ && lastByte_ != '\r'))) chunk[i] = '\r';
+            lastByte_ = byte;
         }
         buffer_.append(chunk, static_cast<std::size_t>(n));
         return true;
@@ -70,8 +76,9 @@ bool PosixKeyboard::readMore(int timeoutMs) {
 
 std::optional<Key> PosixKeyboard::readKey() {
     for (;;) {
-        if (const auto decoded = decodeKey(buffer_, false)) {
+        if (const auto decoded = decodeKey(buffer_, false, forms_)) {
             buffer_.erase(0, decoded->consumed);
+            if (decoded->dropped) continue;
             return decoded->key;
         }
         if (buffer_.empty()) {
@@ -79,18 +86,26 @@ std::optional<Key> PosixKeyboard::readKey() {
             continue;
         }
         if (!readMore(sequenceWaitMs)) {
-            const auto decoded = decodeKey(buffer_, true);
+            const auto decoded = decodeKey(buffer_, true, forms_);
             buffer_.erase(0, decoded->consumed);
+            if (decoded->dropped) continue;
             return decoded->key;
         }
     }
 }
 
+void PosixKeyboard::dropReports() {
+    for (auto decoded = decodeKey(buffer_, false, forms_); decoded && decoded->dropped;
+         decoded = decodeKey(buffer_, false, forms_)) {
+        buffer_.erase(0, decoded->consumed);
+    }
+}
+
 bool PosixKeyboard::keyWaiting() {
-    if (!buffer_.empty()) return true;
-    if (ended_) return false;
-    pollfd p{fd_, POLLIN, 0};
-    return ::poll(&p, 1, 0) > 0;
+    // A report alone is no key waiting: what it holds back would wait for it.
+    dropReports();
+    if (buffer_.empty() && !ended_ && readMore(0)) dropReports();
+    return !buffer_.empty();
 }
 
 void PosixKeyboard::discardKeys() {

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "host/key_decoder.h"
 #include "host/keyboard_interface.h"
 
 namespace tolmar::host {
@@ -9,7 +10,9 @@ namespace tolmar::host {
 // Keys from a terminal in raw mode (the terminal object sets the mode).
 class PosixKeyboard final : public Keyboard {
 public:
-    explicit PosixKeyboard(int fd) : fd_(fd) {}
+    // lfIsEnter: a LF that does not follow a CR is Enter (a terminal that
+    // sends its lines with LF, as Emacs' shell does).
+    PosixKeyboard(int fd, KeyForms forms, bool lfIsEnter) : fd_(fd), forms_(forms), lfIsEnter_(lfIsEnter) {}
     std::optional<Key> readKey() override;
     bool keyWaiting() override;
     void discardKeys() override;
@@ -28,8 +31,13 @@ public:
 
 private:
     bool readMore(int timeoutMs);
+    // Drops the terminal's reports at the front of what has been read.
+    void dropReports();
 
     int fd_;
+    KeyForms forms_;
+    bool lfIsEnter_;
+    char lastByte_ = 0;
     std::string buffer_;
     bool ended_ = false;
     std::size_t lineModeBytes_ = 0;  // bytes still to come that were typed in line mode

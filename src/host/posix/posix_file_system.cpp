@@ -96,8 +96,8 @@ Resolution PosixFileSystem::find(std::string_view fullPath) {
     return resolve(componentsBelowRoot(fullPath, workingDirectory()));
 }
 
-// Each component names the directory entry whose name, with a-z made upper
-// case, equals it (pickEntry). An empty last component stands for a
+// Each component names the directory entry whose name, ignoring case, is
+// it in the host's spelling (pickEntry). An empty last component stands for a
 // trailing separator: the path then names a directory.
 Resolution PosixFileSystem::resolve(const std::vector<std::string>& components) {
     std::string path;  // empty stands for the root
@@ -108,13 +108,18 @@ Resolution PosixFileSystem::resolve(const std::vector<std::string>& components) 
             if (last) return {path + "/", true};
             continue;
         }
-        std::string exact = path + "/" + component;
+        std::string exact = path + "/" + hostSpelling(component);
         struct stat st {};
         if (::lstat(exact.c_str(), &st) == 0) {
             path = std::move(exact);
             continue;
         }
         if (errno != ENOENT) raiseDirectoryErrno(errno);
+        // The working directory's own components come as the host spells them.
+        if (std::string asIs = path + "/" + component; asIs != exact && ::lstat(asIs.c_str(), &st) == 0) {
+            path = std::move(asIs);
+            continue;
+        }
         std::optional<std::string> entry = pickEntry(component, listDirectory(path.empty() ? "/" : path));
         if (!entry) {
             if (last) return {exact, false};

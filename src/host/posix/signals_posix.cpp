@@ -6,6 +6,7 @@
 //   CSI r                DECSTBM without rows: whole screen again
 //   CSI 0 m              SGR reset
 //   CSI row ; col H      CUP: the cursor where the program left it
+//   CR LF                its row ended, where the cursor is not at its start
 //   CSI n SP q           DECSCUSR: the form the terminal had at start where
 //                        it told it (see setStartCursorFormForSignals), else 0, the
 //                        terminal's default form
@@ -41,6 +42,7 @@ termios signalRaw{};
 volatile std::sig_atomic_t signalActive = 0;      // raw mode is set now
 volatile std::sig_atomic_t stoppedWhileTaken = 0;  // given back for a stop, to be taken again
 volatile std::sig_atomic_t continued = 0;         // taken again: the screen must be drawn anew
+volatile std::sig_atomic_t resized = 0;           // the screen must be set again at its new size
 volatile std::sig_atomic_t signalRow = 1;
 volatile std::sig_atomic_t signalColumn = 1;
 volatile std::sig_atomic_t signalCursorForm = 0;
@@ -95,7 +97,7 @@ void putTerminalBack() {
     appendNumber(buffer, length, signalRow);
     buffer[length++] = ';';
     appendNumber(buffer, length, signalColumn);
-    appendText(buffer, length, "H\x1b[");
+    appendText(buffer, length, signalColumn > 1 ? "H\r\n\x1b[" : "H\x1b[");
     appendNumber(buffer, length, signalCursorForm);
     appendText(buffer, length, " q\x1b[?25h");
     writeAll(signalFd, buffer, length);
@@ -159,6 +161,21 @@ void onContinue(int) {
     errno = savedErrno;
 }
 
+// A signal that was ignored when the program started (nohup, a job in the
+// background) stays ignored, as with every Unix tool.
+bool ignoredAtStart(int signal) {
+    struct sigaction current{};
+    return ::sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_IGN;
+}
+
+void onResize(int) {
+    if (!signalActive) return;
+    const int savedErrno = errno;
+    resized = 1;
+    wake();
+    errno = savedErrno;
+}
+
 void install(int signal, void (*handler)(int), int flags) {
     struct sigaction action{};
     action.sa_handler = handler;
@@ -181,7 +198,9 @@ void installTerminationHandlers() {
         stack.ss_size = handlerStack.size();
         ::sigaltstack(&stack, nullptr);
     }
-    for (const int signal : endingSignals) install(signal, onTermination, 0);
+    for (const int signal : endingSignals) {
+        if (!ignoredAtStart(signal)) install(signal, onTermination, 0);
+    }
     for (const int signal : fatalSignals) install(signal, onFatal, SA_RESETHAND | SA_NODEFER | SA_ONSTACK);
     handlersInstalled = true;
 }
@@ -192,8 +211,9 @@ void watchTerminal(int fd, const termios& original, const termios& raw) {
     signalRaw = raw;
     installTerminationHandlers();
     if (stopHandlersInstalled) return;
-    install(SIGTSTP, onStop, 0);
+    if (!ignoredAtStart(SIGTSTP)) install(SIGTSTP, onStop, 0);
     install(SIGCONT, onContinue, 0);
+    install(SIGWINCH, onResize, SA_RESTART);
     stopHandlersInstalled = true;
 }
 
@@ -218,9 +238,10 @@ void drainSignalWake() {
     }
 }
 
-bool takeContinued() {
-    if (!continued) return false;
+bool takeRedrawNeeded() {
+    if (!continued && !resized) return false;
     continued = 0;
+    resized = 0;
     return true;
 }
 
@@ -241,20 +262,13 @@ void restoreInterruptSignal() {
 
 void deferTermination() {
     if (deferred) return;
-    // pipe and fcntl, not pipe2: macOS has no pipe2.
-    const bool opened = ::pipe(wakePipe) == 0;
-    bool made = opened;
-    for (const int fd : wakePipe) {
-        if (!made) break;
-        const int flags = ::fcntl(fd, F_GETFL);
-        made = flags >= 0 && ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0 && ::fcntl(fd, F_SETFD, FD_CLOEXEC) == 0;
-    }
-    if (!made) {
-        if (opened) {
-            ::close(wakePipe[0]);
-            ::close(wakePipe[1]);
-        }
+    if (::pipe(wakePipe) != 0) {
         wakePipe[0] = wakePipe[1] = -1;
+    } else {
+        for (const int end : wakePipe) {
+            ::fcntl(end, F_SETFD, FD_CLOEXEC);
+            ::fcntl(end, F_SETFL, ::fcntl(end, F_GETFL) | O_NONBLOCK);
+        }
     }
     deferred = 1;
 }

@@ -10,7 +10,13 @@
 // - SIGTSTP gives the terminal back before the process stops; SIGCONT takes
 //   it again, where the process is in the foreground, and asks for the
 //   screen to be drawn anew.
+// - SIGWINCH: the terminal's size changed, and a terminal may reset its
+//   modes with it (the scroll region): the screen must be set again.
 // - SIGINT is ignored for the run.
+// - SIGTERM, SIGHUP, SIGQUIT and SIGTSTP that were ignored at start (nohup,
+//   a background job) are left ignored.
+// - Wherever a handler puts the terminal back, it ends the cursor's row
+//   first, so that what the shell writes next stands on a row of its own.
 
 #include <termios.h>
 
@@ -21,7 +27,7 @@ void installTerminationHandlers();
 
 // The terminal the handlers put back and take again, the mode it had before
 // the run and the raw mode of the run. Installs the handlers, those of
-// SIGTSTP and SIGCONT too.
+// SIGTSTP, SIGCONT and SIGWINCH too.
 void watchTerminal(int fd, const termios& original, const termios& raw);
 // Whether the watched terminal is in raw mode now and must be put back.
 void setTerminalTaken(bool taken);
@@ -35,9 +41,9 @@ void setStartCursorFormForSignals(int form);
 int signalWakeFd();
 // Empties the self-pipe after a wait woke on it.
 void drainSignalWake();
-// True once after the terminal was taken again on SIGCONT: the screen must
-// be drawn anew.
-bool takeContinued();
+// True once after the terminal was taken again on SIGCONT, or resized: the
+// screen must be set and drawn anew.
+bool takeRedrawNeeded();
 
 // SIGINT is ignored while the console is open, so that Ctrl-C acts only as
 // a key.

@@ -26,7 +26,12 @@ std::optional<std::uint8_t> PosixStandardStreams::readInputByte() {
         buffer_.assign(chunk, static_cast<std::size_t>(n));
         next_ = 0;
     }
-    return static_cast<std::uint8_t>(buffer_[next_++]);
+    // The Unix line end: a LF of its own ends the answer as CR does; after
+    // a CR it is the second byte of a DOS line end.
+    const auto byte = static_cast<std::uint8_t>(buffer_[next_++]);
+    const bool unixLineEnd = byte == '\n' && lastByte_ != '\r';
+    lastByte_ = byte;
+    return unixLineEnd ? static_cast<std::uint8_t>('\r') : byte;
 }
 
 bool PosixStandardStreams::inputWaiting() { return next_ < buffer_.size(); }

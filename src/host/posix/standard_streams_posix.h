@@ -23,6 +23,7 @@ private:
     std::string buffer_;
     std::size_t next_ = 0;
     bool ended_ = false;
+    std::uint8_t lastByte_ = 0;
 };
 
 }  // namespace tolmar::host

@@ -2,11 +2,14 @@
 // screen, which the keyboard.
 
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
+#include <string_view>
 #include <unistd.h>
 
 #include "host/posix/descriptor_io.h"
 #include "host/posix/keyboard_posix.h"
+#include "host/posix/locale_charset.h"
 #include "host/posix/signals_posix.h"
 #include "host/posix/standard_streams_posix.h"
 #include "host/posix/terminal_posix.h"
@@ -37,11 +40,18 @@ TerminalHost openTerminalHost() {
     const int screenFd = outputTty ? STDOUT_FILENO : tty >= 0 ? tty : inputTty ? STDIN_FILENO : -1;
     const int keyFd = inputTty ? STDIN_FILENO : tty;
     if (screenFd >= 0) {
-        auto terminal = std::make_unique<PosixTerminal>(screenFd, screenFd == tty);
+        const char* termVariable = std::getenv("TERM");
+        const std::string_view term = termVariable != nullptr ? termVariable : "";
+        // Emacs' shell: no escape sequences, no requests, lines sent with LF.
+        const bool dumb = term == "dumb";
+        const KeyForms forms{localeCharset(), termIsSt(term)};
+        auto terminal = std::make_unique<PosixTerminal>(screenFd, screenFd == tty, forms.charset, dumb);
         if (keyFd >= 0) {
-            auto keyboard = std::make_unique<PosixKeyboard>(keyFd);
+            auto keyboard = std::make_unique<PosixKeyboard>(keyFd, forms, dumb);
             if (terminal->tookEnterAsLf()) keyboard->takeKeysTypedInLineMode();
-            if (const auto form = keyboard->askCursorForm(screenFd)) terminal->setStartCursorForm(*form);
+            if (!dumb) {
+                if (const auto form = keyboard->askCursorForm(screenFd)) terminal->setStartCursorForm(*form);
+            }
             host.keyboard = std::move(keyboard);
         }
         host.terminal = std::move(terminal);

@@ -18,13 +18,20 @@
 //                        end instead, where it told it (cursor_form_query.cpp)
 //   CSI 0 m              SGR reset (at the end)
 //   BEL (0x07)           the bell
-// Cells are UTF-8 of the code page 437 glyphs only, so no byte of a text ever
-// reaches the terminal as a control. Rows scrolled in and cleared are written
-// as blanks rather than erased, since not every terminal fills erased cells
-// with the current background.
+// Cells are the code page 437 glyphs in the locale's character set only
+// (UTF-8, or single bytes of ISO-8859-1/-15 and ASCII stand-ins), so no byte
+// of a text ever reaches the terminal as a control, C1 included. Rows
+// scrolled in and cleared are written as blanks rather than erased, since not
+// every terminal fills erased cells with the current background. A terminal
+// that knows no escape sequences (TERM=dumb) gets none of these: see
+// plain_lines.h.
 // The normal screen is used, not the alternate one, so that what is shown
-// last stays visible after the run. After a stop and continue the colours
-// and the scroll region are sent again and the screen is drawn anew.
+// last stays visible after the run. After a stop and continue, and after a
+// resize (terminals reset the scroll region with it), the colours and the
+// scroll region are sent again, the terminal is blanked and the screen is
+// drawn anew. The screen keeps the size taken at start: a terminal made
+// smaller shows its last rows that fit (the text window's bottom, where the
+// dialogue goes on, and the last row) and its first columns.
 
 #include "host/posix/terminal_posix.h"
 
@@ -52,7 +59,9 @@ TerminalSize querySize(int fd) {
 
 }  // namespace
 
-PosixTerminal::PosixTerminal(int fd, bool ownsFd) : fd_(fd), ownsFd_(ownsFd), size_(querySize(fd)) {
+PosixTerminal::PosixTerminal(int fd, bool ownsFd, TerminalCharset charset, bool plain)
+    : fd_(fd), ownsFd_(ownsFd), size_(querySize(fd)), shown_(size_), charset_(charset) {
+    if (plain) plain_.emplace(size_.rows, size_.columns, charset);
     enterRawMode();
     takeScreen();
     setResumeHandler([this] { resume(); });
@@ -92,17 +101,30 @@ void PosixTerminal::enterRawMode() {
 
 // The colours, the scroll region and the hidden cursor the run draws with.
 void PosixTerminal::takeScreen() {
+    if (plain_) return;
     out_ += "\x1b[0;37;40m\x1b[1;";
-    out_ += std::to_string(size_.rows - 1);
+    out_ += std::to_string(size_.rows - 1 - hiddenRows());
     out_ += "r";
     hideCursor();
 }
 
+// Every cell of the terminal blank, those beyond the model's size too.
+void PosixTerminal::blankTerminal() {
+    const std::string blanks(static_cast<std::size_t>(shown_.columns), ' ');
+    for (int row = 1; row <= shown_.rows; ++row) {
+        out_ += "\x1b[" + std::to_string(row) + ";1H";
+        out_ += blanks;
+    }
+}
+
+int PosixTerminal::hiddenRows() const { return std::max(0, size_.rows - shown_.rows); }
+
+// Row and column of the model; a row above the terminal's top goes to its top.
 void PosixTerminal::moveTo(int row, int column) {
     out_ += "\x1b[";
-    out_ += std::to_string(row);
+    out_ += std::to_string(std::max(row - hiddenRows(), 1));
     out_ += ';';
-    out_ += std::to_string(column);
+    out_ += std::to_string(std::min(column, shown_.columns));
     out_ += 'H';
     noteCursorAt(row, column);
 }
@@ -110,19 +132,28 @@ void PosixTerminal::moveTo(int row, int column) {
 void PosixTerminal::noteCursorAt(int row, int column) {
     cursorRow_ = row;
     cursorColumn_ = column;
-    noteCursor(row, column);
+    noteCursor(std::max(row - hiddenRows(), 1), std::min(column, shown_.columns));
 }
 
 void PosixTerminal::writeRow(int row, int column, std::string_view cp437) {
     if (row < 1 || row > size_.rows || column < 1 || column > size_.columns) return;
+    if (plain_) {
+        plain_->writeRow(row, column, cp437);
+        return;
+    }
+    if (row <= hiddenRows() || column > shown_.columns) return;  // beyond a terminal made smaller
     moveTo(row, column);
-    const std::size_t room = static_cast<std::size_t>(size_.columns - column + 1);
+    const std::size_t room = static_cast<std::size_t>(std::min(size_.columns, shown_.columns) - column + 1);
     const std::string_view run = cp437.substr(0, std::min(room, cp437.size()));
-    for (char byte : run) appendGlyphUtf8(out_, static_cast<std::uint8_t>(byte));
+    for (char byte : run) appendGlyph(out_, static_cast<std::uint8_t>(byte), charset_);
     noteCursorAt(row, std::min(column + static_cast<int>(run.size()), size_.columns));
 }
 
 void PosixTerminal::scrollTextWindow() {
+    if (plain_) {
+        plain_->scroll();
+        return;
+    }
     const int bottom = size_.rows - 1;
     moveTo(bottom, 1);
     out_ += "\x1b" "D";
@@ -130,6 +161,10 @@ void PosixTerminal::scrollTextWindow() {
 }
 
 void PosixTerminal::showCursor(int row, int column, CursorShape shape) {
+    if (plain_) {
+        plain_->place(row, column);
+        return;
+    }
     moveTo(row, std::min(column, size_.columns));
     if (shape != shape_) {
         switch (shape) {
@@ -146,15 +181,21 @@ void PosixTerminal::showCursor(int row, int column, CursorShape shape) {
 }
 
 void PosixTerminal::hideCursor() {
-    if (!cursorVisible_) return;
+    if (!cursorVisible_ || plain_) return;
     out_ += "\x1b[?25l";
     cursorVisible_ = false;
 }
 
-void PosixTerminal::bell() { out_ += '\x07'; }
+void PosixTerminal::bell() {
+    if (plain_) {
+        plain_->bell();
+        return;
+    }
+    out_ += '\x07';
+}
 
 void PosixTerminal::flush() {
-    if (active_ && !resuming_ && takeContinued()) {
+    if (active_ && !resuming_ && takeRedrawNeeded()) {
         resume();
         return;
     }
@@ -162,20 +203,28 @@ void PosixTerminal::flush() {
 }
 
 void PosixTerminal::send() {
+    if (plain_) out_ += plain_->take();
     writeAll(fd_, out_.data(), out_.size());
     out_.clear();
 }
 
-// The terminal was given back for a stop and has been taken again: another
-// program may have drawn on it and reset its modes. Everything pending is
-// superseded by the screen drawn anew from the console's record.
+// The terminal was given back for a stop and has been taken again, or it
+// was resized: another program may have drawn on it, and it may have reset
+// its modes. Everything pending is superseded by the screen drawn anew from
+// the console's record.
 void PosixTerminal::resume() {
     if (!active_ || resuming_) return;
+    if (plain_) {
+        send();  // plain lines have gone by: nothing to draw anew
+        return;
+    }
     resuming_ = true;
     out_.clear();
     cursorVisible_ = true;  // as the stop left it
     shape_ = CursorShape::terminalDefault;
+    shown_ = querySize(fd_);
     takeScreen();
+    blankTerminal();
     if (redraw_) redraw_();
     send();
     resuming_ = false;
@@ -186,16 +235,24 @@ void PosixTerminal::restore(int row, int column) {
         flush();
         return;
     }
+    if (plain_) {
+        out_ += plain_->finish(row);
+    } else {
+        restoreScreen(row, column);
+    }
+    send();
+    setTerminalTaken(false);
+    ::tcsetattr(fd_, TCSADRAIN, &original_);
+    active_ = false;
+}
+
+void PosixTerminal::restoreScreen(int row, int column) {
     out_ += "\x1b[r\x1b[0m";  // the scroll region reset homes the cursor
     if (startCursorForm_ != 0) {
         out_ += "\x1b[" + std::to_string(startCursorForm_) + " q";
         shape_ = CursorShape::terminalDefault;  // the form it had is the one shown now
     }
     showCursor(std::clamp(row, 1, size_.rows), std::clamp(column, 1, size_.columns), CursorShape::terminalDefault);
-    send();
-    setTerminalTaken(false);
-    ::tcsetattr(fd_, TCSADRAIN, &original_);
-    active_ = false;
 }
 
 }  // namespace tolmar::host

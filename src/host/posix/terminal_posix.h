@@ -1,9 +1,12 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <termios.h>
 
+#include "host/plain_lines.h"
+#include "host/terminal_cp437.h"
 #include "host/terminal_interface.h"
 
 namespace tolmar::host {
@@ -11,8 +14,10 @@ namespace tolmar::host {
 // A real terminal reached through a file descriptor.
 class PosixTerminal final : public Terminal {
 public:
-    // fd must be a terminal; it is closed at destruction when owned.
-    PosixTerminal(int fd, bool ownsFd);
+    // fd must be a terminal; it is closed at destruction when owned. The
+    // glyphs go out in charset; plain: the terminal knows no escape
+    // sequences, and the screen is sent as plain lines.
+    PosixTerminal(int fd, bool ownsFd, TerminalCharset charset, bool plain);
     ~PosixTerminal() override;
     PosixTerminal(const PosixTerminal&) = delete;
     PosixTerminal& operator=(const PosixTerminal&) = delete;
@@ -34,16 +39,22 @@ public:
     void setStartCursorForm(int form);
 
 private:
+    // Rows of the model above the terminal's top, where the terminal is
+    // smaller than the model: it shows the model's last rows that fit.
+    int hiddenRows() const;
     void moveTo(int row, int column);
     void noteCursorAt(int row, int column);
     void enterRawMode();
     void takeScreen();
+    void restoreScreen(int row, int column);
+    void blankTerminal();
     void send();
     void resume();
 
     int fd_;
     bool ownsFd_;
-    TerminalSize size_;
+    TerminalSize size_;   // taken at start: the model's size for the whole run
+    TerminalSize shown_;  // the terminal's own, as it is now
     termios original_{};
     bool active_ = false;
     bool cursorVisible_ = true;
@@ -55,6 +66,8 @@ private:
     std::function<void()> redraw_;
     bool resuming_ = false;
     int startCursorForm_ = 0;
+    TerminalCharset charset_;
+    std::optional<PlainLines> plain_;
 };
 
 }  // namespace tolmar::host

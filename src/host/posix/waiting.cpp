@@ -47,9 +47,10 @@ private:
     itimerval previousTimer_{};
 };
 
-// Draws the screen anew if the terminal was taken again since the last call.
+// Draws the screen anew if the terminal was taken again or resized since
+// the last call.
 void resumeIfContinued() {
-    if (takeContinued() && resumeHandler) resumeHandler();
+    if (takeRedrawNeeded() && resumeHandler) resumeHandler();
 }
 
 }  // namespace
@@ -106,5 +107,11 @@ bool waitUntilReady(int fd, short events, int timeoutMs) {
 }
 
 void pauseFor(int timeoutMs) { waitUntilReady(-1, 0, timeoutMs); }
+
+// The signal follows the end within microseconds; this leaves ample room
+// on a loaded machine and costs nothing where the signal is handled.
+constexpr int hangUpSignalWaitMs = 200;
+
+void awaitHangUpSignal() { pauseFor(hangUpSignalWaitMs); }
 
 }  // namespace tolmar::host

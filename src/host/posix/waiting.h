@@ -2,8 +2,8 @@
 
 // Every wait of the POSIX backend goes through here, so that none can hold
 // off a signal the program acts on: a termination signal raises Termination
-// (once), and a continue after a stop draws the screen anew before the wait
-// goes on.
+// (once), and a continue after a stop or a resize draws the screen anew
+// before the wait goes on.
 
 #include <functional>
 
@@ -16,11 +16,18 @@ bool waitUntilReady(int fd, short events, int timeoutMs);
 // Waits for the time alone, with the same wakes.
 void pauseFor(int timeoutMs);
 
+// A terminal that has hung up: the system sends SIGHUP with it, but a read
+// may see the end a moment before the signal comes. Waits briefly for it,
+// so that the run ends by the signal as everywhere else; returns where it
+// does not come (SIGHUP ignored).
+void awaitHangUpSignal();
+
 // open(2) of a file whose opening may wait, as a pipe's waits for its other
 // end. Returns the descriptor, or -1 with errno set.
 int openWaiting(const char* path, int flags);
 
-// What draws the screen anew after a continue; the terminal sets it.
+// What draws the screen anew after a continue or a resize; the terminal
+// sets it.
 void setResumeHandler(std::function<void()> handler);
 
 }  // namespace tolmar::host

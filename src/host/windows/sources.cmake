@@ -2,6 +2,7 @@
 # the build is for Windows.
 set(TOLMAR_BACKEND_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/host_files_windows.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/start_failure_windows.cpp
   ${CMAKE_CURRENT_LIST_DIR}/terminal_windows.cpp
   ${CMAKE_CURRENT_LIST_DIR}/termination_windows.cpp
   ${CMAKE_CURRENT_LIST_DIR}/windows_cursor.cpp

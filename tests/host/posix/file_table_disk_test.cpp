@@ -126,6 +126,23 @@ TEST_F(DiskFiles, StoredCaseIsFoundAndExactSpellingWins) {
     files.closeAll();
 }
 
+TEST_F(DiskFiles, UmlautNamesAreFoundInTheHostsSpelling) {
+    put("M\xc3\xbcll.scm", "m\x81ll\r\n");  // Müll.scm
+    fs::create_directory("\xc3\x84rger");    // Ärger
+    put("\xc3\x84rger/gr\xc3\xbcn.scm", "gr\x81n\r\n");
+    FileTable files(host_);
+    files.openForReading(1, "M\x81ll.scm");
+    EXPECT_EQ(files.readLine(1), "m\x81ll");
+    files.openForReading(2, "M\x9aLL.SCM");
+    EXPECT_EQ(files.readLine(2), "m\x81ll");
+    files.openForReading(3, "\x84rger\\GR\x9aN.SCM");
+    EXPECT_EQ(files.readLine(3), "gr\x81n");
+    EXPECT_EQ(raised([&] { files.openForReading(4, "MULL.SCM"); }), 53);
+    files.openForWriting(5, "OUTPUT.SCA");
+    files.closeAll();
+    EXPECT_TRUE(fs::exists(directory_ / "OUTPUT.SCA"));
+}
+
 TEST_F(DiskFiles, RefusalsOfTheHost) {
     fs::create_directory("folder");
     put("SRC.SCM", "a\r\n");

@@ -1,0 +1,40 @@
+#include "host/posix/locale_charset.h"
+
+#include <clocale>
+#include <cstdlib>
+#include <langinfo.h>
+#include <string_view>
+
+namespace tolmar::host {
+namespace {
+
+// The locale name that decides LC_CTYPE, as setlocale(LC_CTYPE, "") reads it.
+std::string_view localeName() {
+    for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+        const char* value = std::getenv(variable);
+        if (value != nullptr && *value != '\0') return value;
+    }
+    return {};
+}
+
+// "de_DE.ISO-8859-1@euro" carries "ISO-8859-1".
+std::string_view codesetOfName(std::string_view name) {
+    const std::size_t dot = name.find('.');
+    if (dot == std::string_view::npos) return {};
+    const std::string_view rest = name.substr(dot + 1);
+    return rest.substr(0, rest.find('@'));
+}
+
+}  // namespace
+
+TerminalCharset localeCharset() {
+    // The user's locale only while its codeset is read: the run keeps "C".
+    if (std::setlocale(LC_CTYPE, "") != nullptr) {
+        const TerminalCharset charset = charsetFromCodeset(::nl_langinfo(CODESET));
+        std::setlocale(LC_CTYPE, "C");
+        return charset;
+    }
+    return charsetFromCodeset(codesetOfName(localeName()));
+}
+
+}  // namespace tolmar::host

@@ -1,0 +1,179 @@
+// The real tolmar binary in the terminals and pipes people run it in: st's
+// keys, a Latin-1 terminal, a dumb one, a slow link, reports nobody asked
+// for, and the Unix line end from a pipe.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "e2e/pty_harness.h"
+#include "e2e/whole_run.h"
+
+namespace tolmar::e2e {
+namespace {
+
+const std::string oneLayerCall = "LayerCall( x 8 )\r\n";
+const std::string oneLayerCallConverted = ";NeueLayNr \r\nLayerCall( x NewNr )\r\n";
+
+// The run is still asking: it has neither ended nor rung.
+void expectStillAsking(PtyHarness& run) {
+    EXPECT_FALSE(run.waitExit(200ms).has_value());
+    EXPECT_EQ(run.bells(), 0);
+}
+
+TEST_F(WholeRun, StsDeleteAndInsertWhereTermNamesSt) {
+    h.start(TOLMAR_BINARY, {}, directory_.string(), {"TERM=st-256color"});
+    answer("abcd\x1b[H\x1b[P");  // Home, Delete as st sends them
+    EXPECT_TRUE(h.waitFor([&] { return h.rowBytes(19) == padded("Datei ? bcd"); })) << screen();
+    h.sendKeys("\x1b[4hX");  // Insert, then X before the b
+    EXPECT_TRUE(h.waitFor([&] { return h.rowBytes(19) == padded("Datei ? Xbcd"); })) << screen();
+    expectStillAsking(h);
+    h.sendKeys("\x03");
+    EXPECT_TRUE(h.waitForText(19, "Datei ? Xbcd*Unterbrochen*"));
+    EXPECT_EQ(exitCode(pressKeyAtPrompt(20)), 0);
+}
+
+TEST_F(WholeRun, PauseOfTheLinuxConsoleStillInterrupts) {
+    h.start(TOLMAR_BINARY, {}, directory_.string(), {"TERM=linux"});
+    answer("ab\x1b[P");
+    EXPECT_TRUE(h.waitForText(19, "Datei ? ab*Unterbrochen*")) << screen();
+    EXPECT_EQ(exitCode(pressKeyAtPrompt(20)), 0);
+}
+
+// A de_DE locale in the charset, made in a folder of the test's own; empty
+// where localedef cannot make it.
+std::string makeLocale(const fs::path& folder, const std::string& charset) {
+    const fs::path locales = folder / "locales";
+    fs::create_directories(locales);
+    const std::string name = "de_DE." + charset;
+    const std::string command = "localedef -i de_DE -f " + charset + " " + (locales / name).string() + " 2>/dev/null";
+    if (std::system(command.c_str()) != 0) return {};
+    return locales.string();
+}
+
+bool hasC1(const std::string& bytes) {
+    for (char c : bytes) {
+        if (static_cast<unsigned char>(c) >= 0x80 && static_cast<unsigned char>(c) <= 0x9F) return true;
+    }
+    return false;
+}
+
+TEST_F(WholeRun, Latin1TerminalGetsSingleBytesAndSendsThem) {
+    const fs::path localeFolder = directory_ / "locale";
+    const std::string locpath = makeLocale(localeFolder, "ISO-8859-1");
+    ASSERT_FALSE(locpath.empty()) << "localedef could not make de_DE.ISO-8859-1 (package locales)";
+    // The program's directory holds no more than the source: the locale
+    // lives beside it.
+    h.start(TOLMAR_BINARY, {}, directory_.string(), {"LANG=de_DE.ISO-8859-1", "LOCPATH=" + locpath});
+    ASSERT_TRUE(h.waitFor([&] { return h.output().find("Datei ? ") != std::string::npos; })) << h.output();
+    h.pump(100ms);
+    const std::string drawn = h.output();
+    EXPECT_NE(drawn.find("Programm zum \xe4ndern"), std::string::npos);
+    EXPECT_NE(drawn.find("werden mu\xdf"), std::string::npos);
+    EXPECT_NE(drawn.find("f\xfcr den FS2000"), std::string::npos);
+    EXPECT_FALSE(hasC1(drawn)) << "a byte 0x80-0x9F went to a Latin-1 terminal";
+
+    h.sendKeys("\xe4");  // a typed ä, shown as it was typed
+    EXPECT_TRUE(h.waitFor([&] { return h.output().find("\x1b[19;9H\xe4", drawn.size()) != std::string::npos; }))
+        << h.output().substr(drawn.size());
+    EXPECT_EQ(h.bells(), 0);
+    h.sendKeys("\x03");
+    EXPECT_TRUE(h.waitFor([&] { return h.output().find("dr\xfc" "cken") != std::string::npos; })) << h.output();
+    EXPECT_FALSE(hasC1(h.output()));
+    // The screen here is read as UTF-8, so the key prompt is not waited for
+    // on it: a key is pressed until the wait takes one.
+    std::optional<int> status;
+    for (int i = 0; i < 25 && !status; ++i) {
+        h.sendKeys("k");
+        status = h.waitExit(200ms);
+    }
+    EXPECT_EQ(exitCode(status), 0);
+}
+
+TEST_F(WholeRun, CharsetFromTheLocaleNameWhereTheLocaleIsNotInstalled) {
+    // No such locale under LOCPATH: the name's charset still counts.
+    fs::create_directories(directory_ / "none");
+    h.start(TOLMAR_BINARY, {}, directory_.string(),
+            {"LC_ALL=de_DE.ISO-8859-15", "LOCPATH=" + (directory_ / "none").string()});
+    ASSERT_TRUE(h.waitFor([&] { return h.output().find("Datei ? ") != std::string::npos; })) << h.output();
+    h.pump(100ms);
+    EXPECT_NE(h.output().find("mu\xdf"), std::string::npos);
+    EXPECT_FALSE(hasC1(h.output()));
+}
+
+TEST_F(WholeRun, OtherCharsetsGetAsciiStandIns) {
+    h.start(TOLMAR_BINARY, {}, directory_.string(), {"LC_ALL=C"});
+    ASSERT_TRUE(h.waitForText(19, "Datei ? ")) << screen();
+    EXPECT_EQ(h.rowText(10).substr(0, 54), "       richtige Zahl fur den FS2000 ersetzt werden mus");
+    for (char c : h.output()) EXPECT_LT(static_cast<unsigned char>(c), 0x80);
+}
+
+TEST_F(WholeRun, DumbTerminalGetsPlainLines) {
+    put("EDAM.SCM", oneLayerCall);
+    h.start(TOLMAR_BINARY, {}, directory_.string(), {"TERM=dumb"});
+    ASSERT_TRUE(h.waitFor([&] { return h.output().find("Datei ? ") != std::string::npos; })) << h.output();
+    // Emacs' shell sends the line with LF when Return is pressed.
+    h.sendKeys("edam.scm\n");
+    EXPECT_EQ(exitCode(h.waitExit()), 0) << h.output();
+    EXPECT_EQ(get("OUTPUT.SCA"), oneLayerCallConverted);
+    // The pseudo-terminal makes each LF a CR LF on its way.
+    std::string out = h.output();
+    for (std::size_t at; (at = out.find("\r\r\n")) != std::string::npos;) out.erase(at, 1);
+    EXPECT_EQ(out.find('\x1b'), std::string::npos) << "an escape sequence went to a dumb terminal";
+    EXPECT_EQ(out.rfind("\r\n\r\n           Programm zum \xc3\xa4ndern", 0), 0u) << out;
+    EXPECT_NE(out.find("               Ausgabe erfolgt in die Datei  OUTPUT.SCA\r\n\r\n\r\nDatei ? edam.scm\r\n"),
+              std::string::npos) << out;
+    EXPECT_NE(out.find("FERTIG!\r\n"), std::string::npos) << out;
+    EXPECT_TRUE(h.modesRestored());
+}
+
+TEST_F(WholeRun, SlowLinkEscapeAndTheRestOfItsSequence) {
+    start();
+    answer("abc\x1b");
+    std::this_thread::sleep_for(80ms);
+    h.sendKeys("[D");  // the rest of Left, late
+    h.sendKeys("X");
+    EXPECT_TRUE(h.waitFor([&] { return h.rowBytes(19) == padded("Datei ? abX"); })) << screen();
+    // An umlaut whose two bytes come apart.
+    h.sendKeys("\xc3");
+    std::this_thread::sleep_for(80ms);
+    h.sendKeys("\xa4");
+    EXPECT_TRUE(h.waitFor([&] { return h.rowBytes(19) == padded("Datei ? abX\x84"); })) << screen();
+    expectStillAsking(h);
+}
+
+TEST_F(WholeRun, ReportsNobodyTypedAreDropped) {
+    start();
+    answer("ab");
+    h.sendKeys("\x1b[M #!");            // X10 mouse report
+    h.sendKeys("\x1b[<0;12;5M\x1b[<0;12;5m");  // SGR mouse press and release
+    h.sendKeys("\x1b[200~cd\x1b[201~");  // pasted between the markers
+    h.sendKeys("\x1bP1$r2 q\x1b\\\x1b[?62;22c");  // late replies to the cursor form request
+    EXPECT_TRUE(h.waitFor([&] { return h.rowBytes(19) == padded("Datei ? abcd"); })) << screen();
+    expectStillAsking(h);
+}
+
+TEST_F(WholeRun, LfFromAPipeEndsTheAnswer) {
+    put("EDAM.SCM", oneLayerCall);
+    for (const char* input : {"edam.scm\\n", "a,b\\nedam.scm\\n", "a,b\\r\\nedam.scm\\r\\n", "edam.scm\\r\\n"}) {
+        fs::remove(directory_ / "OUTPUT.SCA");
+        PtyHarness run;
+        run.start("/bin/sh", {"-c", std::string("printf '") + input + "' | " TOLMAR_BINARY}, directory_.string());
+        EXPECT_EQ(exitCode(run.waitExit()), 0) << input << "\n" << run.screenText();
+        EXPECT_EQ(get("OUTPUT.SCA"), oneLayerCallConverted) << input;
+    }
+}
+
+TEST_F(WholeRun, TwoLfFromAPipeAreTwoAnswers) {
+    // The second answer, empty, is no file name.
+    startShell("printf 'a,b\\n\\n' |");
+    EXPECT_EQ(exitCode(h.waitExit()), 255);
+    h.pump(100ms);
+    EXPECT_NE(h.screenText().find("Dateiname oder -nummer falsch"), std::string::npos) << screen();
+}
+
+}  // namespace
+}  // namespace tolmar::e2e

@@ -1,0 +1,64 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "host/plain_lines.h"
+
+namespace tolmar::host {
+namespace {
+
+const std::string blankRow(80, ' ');
+
+// A clear as the console draws it: every row blanked.
+void clear(PlainLines& lines) {
+    for (int row = 1; row <= 25; ++row) lines.writeRow(row, 1, blankRow);
+}
+
+TEST(PlainLinesTest, RowsFollowEachOtherWithTheEmptyRowsBetween) {
+    PlainLines lines(25, 80, TerminalCharset::utf8);
+    clear(lines);
+    lines.writeRow(3, 1, "Titel \x84");
+    lines.writeRow(5, 1, "Text");
+    lines.writeRow(25, 1, "1       2");  // the key bar's row is never sent
+    EXPECT_EQ(lines.take(), "\r\n\r\nTitel \xc3\xa4\r\n\r\nText");
+    EXPECT_EQ(lines.take(), "");
+}
+
+TEST(PlainLinesTest, TheAnswerAsItIsTypedAndEdited) {
+    PlainLines lines(25, 80, TerminalCharset::latin1);
+    lines.writeRow(1, 1, "Datei ? ");
+    lines.place(1, 9);  // the blank before the cursor is part of the line
+    EXPECT_EQ(lines.take(), "Datei ? ");
+    lines.writeRow(1, 9, "ab\x84");
+    lines.place(1, 12);
+    lines.bell();
+    EXPECT_EQ(lines.take(), "ab\xe4\x07");
+    // Backspace at the end: the line again after a CR, a blank over the last byte.
+    lines.writeRow(1, 11, " ");
+    lines.place(1, 11);
+    EXPECT_EQ(lines.take(), "\rDatei ? ab ");
+    lines.writeRow(1, 11, "c");
+    EXPECT_EQ(lines.take(), "\rDatei ? abc");
+    lines.writeRow(2, 1, "Eingabe korrigieren");
+    EXPECT_EQ(lines.finish(3), "\r\nEingabe korrigieren\r\n");
+}
+
+TEST(PlainLinesTest, ScrollingAndClearingStartNewLines) {
+    PlainLines lines(25, 80, TerminalCharset::ascii);
+    lines.writeRow(24, 1, "unten \xc9");
+    lines.scroll();  // the line shown is on row 23 now
+    lines.writeRow(24, 1, blankRow);
+    lines.writeRow(24, 1, "neu");
+    EXPECT_EQ(lines.take().substr(23 * 2), "unten +\r\nneu");
+    // A cleared screen keeps what was sent; its first text starts a line,
+    // a row above or the same row.
+    clear(lines);
+    lines.writeRow(24, 1, "wieder");
+    lines.writeRow(7, 1, "FERTIG!");
+    EXPECT_EQ(lines.take(), "\r\nwieder\r\nFERTIG!");
+    EXPECT_EQ(lines.finish(7), "");
+    EXPECT_EQ(lines.finish(8), "\r\n");
+}
+
+}  // namespace
+}  // namespace tolmar::host
