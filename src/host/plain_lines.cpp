@@ -73,6 +73,19 @@ std::string PlainLines::take() {
     return std::exchange(out_, {});
 }
 
+void PlainLines::lineEnded() {
+    // What is still to be sent of the row is superseded by the whole row.
+    const std::size_t lineEnd = out_.rfind('\n');
+    out_.erase(lineEnd == std::string::npos ? 0 : lineEnd + 1);
+    shown_.clear();
+    if (cleared_) {
+        // Nothing of the cleared row is shown again.
+        cleared_ = false;
+        cells_.assign(static_cast<std::size_t>(columns_), ' ');
+        cursor_ = 1;
+    }
+}
+
 std::string PlainLines::finish(int row) {
     settle();
     if (row > row_) out_ += "\r\n";
