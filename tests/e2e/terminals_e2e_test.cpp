@@ -154,6 +154,13 @@ TEST_F(WholeRun, DumbTerminalGetsNoEscapeOnAnyEnding) {
         {"Ctrl-C", [&](PtyHarness& run) { run.sendKeys("ab\x03"); pressKeyWhenPrompted(run); }, exitsWith(0)},
         {"SIGTERM", [](PtyHarness& run) { ::kill(run.pid(), SIGTERM); }, signalled(SIGTERM)},
         {"SIGHUP", [](PtyHarness& run) { ::kill(run.pid(), SIGHUP); }, signalled(SIGHUP)},
+        // The second may come while the first is acted on: the handler's own way out.
+        {"SIGTERM twice",
+         [](PtyHarness& run) {
+             ::kill(run.pid(), SIGTERM);
+             ::kill(run.pid(), SIGTERM);
+         },
+         signalled(SIGTERM)},
         {"SIGSEGV", [](PtyHarness& run) { ::kill(run.pid(), SIGSEGV); }, signalled(SIGSEGV)},
         {"SIGTSTP and SIGCONT",
          [](PtyHarness& run) {
