@@ -74,9 +74,15 @@ std::string PlainLines::take() {
 }
 
 void PlainLines::lineEnded() {
-    // What is still to be sent of the row is superseded by the whole row.
-    const std::size_t lineEnd = out_.rfind('\n');
-    out_.erase(lineEnd == std::string::npos ? 0 : lineEnd + 1);
+    // What is still to be sent up to the line's own end is superseded:
+    // the end has been given.
+    const std::size_t lineEnd = out_.find('\n');
+    if (lineEnd != std::string::npos) {
+        out_.erase(0, lineEnd + 1);
+        return;
+    }
+    // The row of the line: sent again in full.
+    out_.clear();
     shown_.clear();
     if (cleared_) {
         // Nothing of the cleared row is shown again.

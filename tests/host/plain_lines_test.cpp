@@ -66,13 +66,18 @@ TEST(PlainLinesTest, ALineEndedFromOutsideIsSentAgainInFull) {
     lines.writeRow(2, 1, "Datei ? ab");
     EXPECT_EQ(lines.take(), "Zeile eins\r\nDatei ? ab");
     EXPECT_EQ(lines.column(), 11);
-    // Pending bytes: the finished row stays, the change of the current row
-    // gives way to the row in full.
+    // Ended with a change still to be sent: the row again in full.
+    lines.writeRow(2, 11, "c");
+    lines.bell();
+    lines.lineEnded();
+    EXPECT_EQ(lines.take(), "Datei ? abc");
+    // Ended with a later row begun: the line end is given, the later row
+    // goes on.
     lines.writeRow(3, 1, "weiter");
-    lines.bell();  // sends what the row held so far
+    lines.bell();
     lines.writeRow(3, 7, "!");
     lines.lineEnded();
-    EXPECT_EQ(lines.take(), "\r\nweiter!");
+    EXPECT_EQ(lines.take(), "weiter\x07!");
     lines.lineEnded();
     EXPECT_EQ(lines.column(), 1);
     lines.writeRow(3, 8, "?");
