@@ -73,6 +73,25 @@ std::string PlainLines::take() {
     return std::exchange(out_, {});
 }
 
+void PlainLines::lineEnded() {
+    // What is still to be sent up to the line's own end is superseded:
+    // the end has been given.
+    const std::size_t lineEnd = out_.find('\n');
+    if (lineEnd != std::string::npos) {
+        out_.erase(0, lineEnd + 1);
+        return;
+    }
+    // The row of the line: sent again in full.
+    out_.clear();
+    shown_.clear();
+    if (cleared_) {
+        // Nothing of the cleared row is shown again.
+        cleared_ = false;
+        cells_.assign(static_cast<std::size_t>(columns_), ' ');
+        cursor_ = 1;
+    }
+}
+
 std::string PlainLines::finish(int row) {
     settle();
     if (row > row_) out_ += "\r\n";

@@ -32,6 +32,13 @@ public:
     // the line shown, the line is ended, so that what follows starts a row
     // of its own.
     std::string finish(int row);
+    // The column the terminal's cursor stands on in its line, once what
+    // take() gave is sent: 1 where the line holds nothing yet.
+    int column() const { return static_cast<int>(shown_.size()) + 1; }
+    // The terminal's line, as take() gave it last, was ended from outside
+    // (a stop gave the terminal back): its row is sent again in full on the
+    // new line, or where a later row has begun since, that row goes on.
+    void lineEnded();
 
 private:
     void settle();

@@ -52,22 +52,41 @@ constexpr bool replacedInLatin9(char32_t c) {
     return c == 0xA4 || c == 0xA6 || c == 0xA8 || c == 0xB4 || c == 0xB8 || c == 0xBC || c == 0xBD || c == 0xBE;
 }
 
-void appendUtf8(std::string& out, char32_t c) {
+// Every glyph lies below U+10000: three bytes at most.
+std::size_t encodeUtf8(char32_t c, GlyphBytes& out) noexcept {
     if (c < 0x80) {
-        out.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        out[0] = static_cast<char>(c);
+        return 1;
     }
+    if (c < 0x800) {
+        out[0] = static_cast<char>(0xC0 | (c >> 6));
+        out[1] = static_cast<char>(0x80 | (c & 0x3F));
+        return 2;
+    }
+    out[0] = static_cast<char>(0xE0 | (c >> 12));
+    out[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out[2] = static_cast<char>(0x80 | (c & 0x3F));
+    return 3;
+}
+
+// The letter's upper-case form, where it is a-z.
+constexpr char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// Whether the codeset names the set, in any case and with or without its
+// dashes and underscores.
+bool namesSet(std::string_view codeset, std::string_view name) {
+    std::size_t at = 0;
+    for (const char c : codeset) {
+        if (c == '-' || c == '_') continue;
+        if (at == name.size() || upper(c) != name[at]) return false;
+        ++at;
+    }
+    return at == name.size();
 }
 
 }  // namespace
 
-char32_t cp437Glyph(std::uint8_t byte) {
+char32_t cp437Glyph(std::uint8_t byte) noexcept {
     if (byte < 32) return lowGlyphs[byte];
     if (byte == 127) return 0x2302;
     if (byte < 128) return byte;
@@ -75,7 +94,8 @@ char32_t cp437Glyph(std::uint8_t byte) {
 }
 
 void appendGlyphUtf8(std::string& out, std::uint8_t byte) {
-    appendUtf8(out, cp437Glyph(byte));
+    GlyphBytes bytes;
+    out.append(bytes.data(), encodeUtf8(cp437Glyph(byte), bytes));
 }
 
 std::optional<std::uint8_t> cp437FromUnicode(char32_t character) {
@@ -88,43 +108,44 @@ std::optional<std::uint8_t> cp437FromUnicode(char32_t character) {
     return std::nullopt;
 }
 
-TerminalCharset charsetFromCodeset(std::string_view codeset) {
-    std::string name;
-    for (char c : codeset) {
-        if (c == '-' || c == '_') continue;
-        name.push_back(c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c);
-    }
-    if (name == "UTF8") return TerminalCharset::utf8;
-    if (name == "ISO88591" || name == "LATIN1") return TerminalCharset::latin1;
-    if (name == "ISO885915" || name == "LATIN9") return TerminalCharset::latin9;
+TerminalCharset charsetFromCodeset(std::string_view codeset) noexcept {
+    if (namesSet(codeset, "UTF8")) return TerminalCharset::utf8;
+    if (namesSet(codeset, "ISO88591") || namesSet(codeset, "LATIN1")) return TerminalCharset::latin1;
+    if (namesSet(codeset, "ISO885915") || namesSet(codeset, "LATIN9")) return TerminalCharset::latin9;
     return TerminalCharset::ascii;
 }
 
-char asciiStandIn(std::uint8_t byte) {
+char asciiStandIn(std::uint8_t byte) noexcept {
     if (byte < 32) return lowStandIns[byte];
     if (byte == 127) return '^';  // the house
     if (byte < 128) return static_cast<char>(byte);
     return highStandIns[byte - 128];
 }
 
-void appendGlyph(std::string& out, std::uint8_t byte, TerminalCharset charset) {
+std::size_t encodeGlyph(std::uint8_t byte, TerminalCharset charset, GlyphBytes& out) noexcept {
     const char32_t glyph = cp437Glyph(byte);
     if (glyph >= 0x20 && glyph < 0x7F) {
-        out.push_back(static_cast<char>(glyph));
-        return;
+        out[0] = static_cast<char>(glyph);
+        return 1;
     }
     switch (charset) {
-        case TerminalCharset::utf8: appendUtf8(out, glyph); return;
+        case TerminalCharset::utf8: return encodeUtf8(glyph, out);
         case TerminalCharset::latin1:
         case TerminalCharset::latin9:
             if (glyph >= 0xA0 && glyph <= 0xFF && !(charset == TerminalCharset::latin9 && replacedInLatin9(glyph))) {
-                out.push_back(static_cast<char>(glyph));
-                return;
+                out[0] = static_cast<char>(glyph);
+                return 1;
             }
             break;
         case TerminalCharset::ascii: break;
     }
-    out.push_back(asciiStandIn(byte));
+    out[0] = asciiStandIn(byte);
+    return 1;
+}
+
+void appendGlyph(std::string& out, std::uint8_t byte, TerminalCharset charset) {
+    GlyphBytes bytes;
+    out.append(bytes.data(), encodeGlyph(byte, charset, bytes));
 }
 
 std::optional<char32_t> unicodeFromSingleByte(std::uint8_t byte, TerminalCharset charset) {

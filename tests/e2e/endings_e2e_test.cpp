@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <fcntl.h>
 #include <fstream>
@@ -278,6 +279,7 @@ TEST_F(WholeRun, MemoryTooShortForTheStartGivesSeven) {
     // an abort.
     const std::string noMemory = "\r\nNicht gen\x81gend Speicher" + reportTail + "0000:0100\r\n";
     long tightest = 0;  // the largest limit that gave 7
+    long loosest = 0;   // the smallest
     long loaderFailed = 0;
     for (long kib = 8192; kib > 0 && loaderFailed == 0; kib -= 16) {
         std::string out;
@@ -288,17 +290,35 @@ TEST_F(WholeRun, MemoryTooShortForTheStartGivesSeven) {
         } else if (out == noMemory) {
             EXPECT_EQ(WEXITSTATUS(status), 255) << kib;
             if (tightest == 0) tightest = kib;
+            loosest = kib;
         } else {
             ASSERT_EQ(WEXITSTATUS(status), 255) << kib << " KiB: " << out;
             ASSERT_NE(out.find("Eingabe \x81" "ber das Ende der Datei hinaus"), std::string::npos) << kib << " KiB: " << out;
         }
     }
     ASSERT_GT(tightest, 0) << "no limit between a run and the loader's failure; the loader failed at " << loaderFailed;
-    // At that limit on a terminal: the report as glyphs, the terminal as it was.
-    startShell("ulimit -v " + std::to_string(tightest) + "; exec");
-    EXPECT_EQ(exitCode(h.waitExit()), 255) << screen();
-    EXPECT_NE(screen().find("Nicht gen\xc3\xbcgend Speicher in Zeile"), std::string::npos) << screen();
-    expectGivenBack(h);
+    // Within those limits on a terminal: the report as glyphs in the
+    // locale's character set, the terminal as it was.
+    const std::string limit = "ulimit -v " + std::to_string((tightest + loosest) / 2) + "; exec ";
+    struct Case {
+        std::string locale;
+        std::string report;  // as the terminal gets it
+    };
+    for (const Case& c : {Case{"LC_ALL=C.UTF-8", "Nicht gen\xc3\xbcgend Speicher in Zeile"},
+                          Case{"LC_ALL=de_DE.ISO-8859-1", "Nicht gen\xfcgend Speicher in Zeile"},
+                          Case{"LC_ALL=C", "Nicht genugend Speicher in Zeile"}}) {
+        PtyHarness run;
+        run.start("/bin/sh", {"-c", limit + TOLMAR_BINARY}, directory_.string(), {c.locale});
+        EXPECT_EQ(exitCode(run.waitExit()), 255) << c.locale << " " << run.output();
+        EXPECT_NE(run.output().find(c.report), std::string::npos) << c.locale << " " << run.output();
+        if (c.locale != "LC_ALL=C.UTF-8") {
+            const std::string& out = run.output();
+            EXPECT_TRUE(std::none_of(out.begin(), out.end(), [](char byte) {
+                return static_cast<unsigned char>(byte) >= 0x80 && static_cast<unsigned char>(byte) <= 0x9F;
+            })) << c.locale << ": a byte 0x80-0x9F";
+        }
+        expectGivenBack(run, c.locale);
+    }
 }
 
 }  // namespace

@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
+#include <functional>
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "e2e/pty_harness.h"
 #include "e2e/whole_run.h"
@@ -128,6 +131,79 @@ TEST_F(WholeRun, DumbTerminalGetsPlainLines) {
               std::string::npos) << out;
     EXPECT_NE(out.find("FERTIG!\r\n"), std::string::npos) << out;
     EXPECT_TRUE(h.modesRestored());
+}
+
+// Every way a run ends, and what comes between, on a dumb terminal: plain
+// bytes only, from the start to the end, and its modes given back.
+TEST_F(WholeRun, DumbTerminalGetsNoEscapeOnAnyEnding) {
+    put("EDAM.SCM", oneLayerCall);
+    struct Case {
+        const char* what;
+        std::function<void(PtyHarness&)> act;
+        std::function<bool(std::optional<int>)> ended;
+    };
+    const auto exitsWith = [](int code) { return [code](std::optional<int> s) { return exitCode(s) == code; }; };
+    const auto signalled = [](int signal) { return [signal](std::optional<int> s) { return endedBy(s, signal); }; };
+    const auto pressKeyWhenPrompted = [](PtyHarness& run) {
+        ASSERT_TRUE(run.waitFor([&] { return run.output().find("Beliebige") != std::string::npos; })) << run.output();
+        for (int i = 0; i < 25 && !run.waitExit(200ms); ++i) run.sendKeys("k");
+    };
+    const std::vector<Case> cases = {
+        {"normal end", [](PtyHarness& run) { run.sendKeys("edam.scm\r"); }, exitsWith(0)},
+        {"failure", [&](PtyHarness& run) { run.sendKeys("nix.scm\r"); pressKeyWhenPrompted(run); }, exitsWith(255)},
+        {"Ctrl-C", [&](PtyHarness& run) { run.sendKeys("ab\x03"); pressKeyWhenPrompted(run); }, exitsWith(0)},
+        {"SIGTERM", [](PtyHarness& run) { ::kill(run.pid(), SIGTERM); }, signalled(SIGTERM)},
+        {"SIGHUP", [](PtyHarness& run) { ::kill(run.pid(), SIGHUP); }, signalled(SIGHUP)},
+        // The second may come while the first is acted on: the handler's own way out.
+        {"SIGTERM twice",
+         [](PtyHarness& run) {
+             ::kill(run.pid(), SIGTERM);
+             ::kill(run.pid(), SIGTERM);
+         },
+         signalled(SIGTERM)},
+        {"SIGSEGV", [](PtyHarness& run) { ::kill(run.pid(), SIGSEGV); }, signalled(SIGSEGV)},
+        {"SIGTSTP and SIGCONT",
+         [](PtyHarness& run) {
+             const std::size_t before = run.output().size();
+             ::kill(run.pid(), SIGTSTP);
+             run.pump(100ms);
+             ::kill(run.pid(), SIGCONT);
+             // The line ended for the stop is sent again on a line of its own.
+             EXPECT_TRUE(run.waitFor([&] { return run.output().find("\r\nDatei ? ", before) != std::string::npos; }))
+                 << run.output().substr(before);
+             run.sendKeys("edam.scm\r");
+         },
+         exitsWith(0)},
+        {"SIGWINCH",
+         [](PtyHarness& run) {
+             run.resize(30, 80);
+             run.pump(100ms);
+             run.resize(20, 80);
+             run.pump(100ms);
+             run.sendKeys("edam.scm\r");
+         },
+         exitsWith(0)},
+    };
+    for (const Case& c : cases) {
+        fs::remove(directory_ / "OUTPUT.SCA");
+        PtyHarness run;
+        run.start("/bin/sh", {"-c", std::string("ulimit -c 0 && exec ") + TOLMAR_BINARY}, directory_.string(),
+                  {"TERM=dumb"});
+        ASSERT_TRUE(run.waitFor([&] { return run.output().find("Datei ? ") != std::string::npos; })) << c.what;
+        run.sendKeys("ab");
+        ASSERT_TRUE(run.waitFor([&] { return run.output().find("Datei ? ab") != std::string::npos; })) << c.what;
+        run.sendKeys("\b\b");
+        run.pump(100ms);
+        c.act(run);
+        const std::optional<int> status = run.waitExit();
+        EXPECT_TRUE(c.ended(status)) << c.what << " " << (status ? *status : -1);
+        run.pump(100ms);
+        EXPECT_EQ(run.output().find('\x1b'), std::string::npos) << c.what << ": " << run.output();
+        EXPECT_EQ(run.output().find('\x18'), std::string::npos) << c.what;
+        // Its last line ended, whatever ended the run.
+        EXPECT_EQ(run.output().back(), '\n') << c.what;
+        EXPECT_TRUE(run.modesRestored()) << c.what;
+    }
 }
 
 TEST_F(WholeRun, SlowLinkEscapeAndTheRestOfItsSequence) {

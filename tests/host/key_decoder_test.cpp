@@ -205,6 +205,7 @@ TEST(TerminalCp437Test, CharsetOfTheLocalesCodeset) {
                           Case{"ISO8859-1", TerminalCharset::latin1}, Case{"ISO-8859-15", TerminalCharset::latin9},
                           Case{"iso885915", TerminalCharset::latin9}, Case{"ANSI_X3.4-1968", TerminalCharset::ascii},
                           Case{"KOI8-R", TerminalCharset::ascii}, Case{"ISO-8859-2", TerminalCharset::ascii},
+                          Case{"UTF-16", TerminalCharset::ascii}, Case{"UTF", TerminalCharset::ascii},
                           Case{"", TerminalCharset::ascii}}) {
         EXPECT_EQ(charsetFromCodeset(c.codeset), c.charset) << c.codeset;
     }

@@ -60,5 +60,34 @@ TEST(PlainLinesTest, ScrollingAndClearingStartNewLines) {
     EXPECT_EQ(lines.finish(8), "\r\n");
 }
 
+TEST(PlainLinesTest, ALineEndedFromOutsideIsSentAgainInFull) {
+    PlainLines lines(25, 80, TerminalCharset::utf8);
+    lines.writeRow(1, 1, "Zeile eins");
+    lines.writeRow(2, 1, "Datei ? ab");
+    EXPECT_EQ(lines.take(), "Zeile eins\r\nDatei ? ab");
+    EXPECT_EQ(lines.column(), 11);
+    // Ended with a change still to be sent: the row again in full.
+    lines.writeRow(2, 11, "c");
+    lines.bell();
+    lines.lineEnded();
+    EXPECT_EQ(lines.take(), "Datei ? abc");
+    // Ended with a later row begun: the line end is given, the later row
+    // goes on.
+    lines.writeRow(3, 1, "weiter");
+    lines.bell();
+    lines.writeRow(3, 7, "!");
+    lines.lineEnded();
+    EXPECT_EQ(lines.take(), "weiter\x07!");
+    lines.lineEnded();
+    EXPECT_EQ(lines.column(), 1);
+    lines.writeRow(3, 8, "?");
+    EXPECT_EQ(lines.take(), "weiter!?");
+    // A row cleared after it was sent shows nothing again.
+    lines.writeRow(3, 1, blankRow);
+    lines.lineEnded();
+    lines.writeRow(3, 1, "neu");
+    EXPECT_EQ(lines.take(), "neu");
+}
+
 }  // namespace
 }  // namespace tolmar::host

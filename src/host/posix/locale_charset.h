@@ -11,4 +11,9 @@ namespace tolmar::host {
 // ("de_DE.UTF-8"); with none, ascii. The program's locale is "C" again after.
 TerminalCharset localeCharset();
 
+// The same without loading the locale, for where memory has run out: what
+// localeCharset() found where it ran, else the codeset the locale's name
+// carries; allocates nothing.
+TerminalCharset localeCharsetWithoutLoading() noexcept;
+
 }  // namespace tolmar::host

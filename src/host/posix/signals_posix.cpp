@@ -11,6 +11,8 @@
 //                        it told it (see setStartCursorFormForSignals), else 0, the
 //                        terminal's default form
 //   CSI ? 25 h           DECTCEM: the cursor shown
+// A terminal that knows no escape sequences (TERM=dumb) gets the CR LF
+// alone, where its line holds anything.
 // Only async-signal-safe calls are made from the handlers: write, tcsetattr,
 // tcgetpgrp, getpgrp, sigaction, sigprocmask, raise.
 
@@ -42,10 +44,12 @@ termios signalRaw{};
 volatile std::sig_atomic_t signalActive = 0;      // raw mode is set now
 volatile std::sig_atomic_t stoppedWhileTaken = 0;  // given back for a stop, to be taken again
 volatile std::sig_atomic_t continued = 0;         // taken again: the screen must be drawn anew
+volatile std::sig_atomic_t rowEnded = 0;          // the handler ended the cursor's row
 volatile std::sig_atomic_t resized = 0;           // the screen must be set again at its new size
 volatile std::sig_atomic_t signalRow = 1;
 volatile std::sig_atomic_t signalColumn = 1;
 volatile std::sig_atomic_t signalCursorForm = 0;
+volatile std::sig_atomic_t signalPlain = 0;  // the terminal knows no escape sequences
 
 constexpr std::array endingSignals = {SIGTERM, SIGHUP, SIGQUIT};
 constexpr std::array fatalSignals = {SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL};
@@ -93,6 +97,14 @@ void putTerminalBack() {
     if (!signalActive) return;
     char buffer[112];
     std::size_t length = 0;
+    rowEnded = signalColumn > 1 ? 1 : 0;
+    if (signalPlain) {
+        if (rowEnded) appendText(buffer, length, "\r\n");
+        writeAll(signalFd, buffer, length);
+        ::tcsetattr(signalFd, TCSADRAIN, &signalOriginal);
+        signalActive = 0;
+        return;
+    }
     appendText(buffer, length, "\x18\x1b[r\x1b[0m\x1b[");
     appendNumber(buffer, length, signalRow);
     buffer[length++] = ';';
@@ -205,8 +217,9 @@ void installTerminationHandlers() {
     handlersInstalled = true;
 }
 
-void watchTerminal(int fd, const termios& original, const termios& raw) {
+void watchTerminal(int fd, const termios& original, const termios& raw, bool plain) {
     signalFd = fd;
+    signalPlain = plain ? 1 : 0;
     signalOriginal = original;
     signalRaw = raw;
     installTerminationHandlers();
@@ -238,11 +251,15 @@ void drainSignalWake() {
     }
 }
 
-bool takeRedrawNeeded() {
-    if (!continued && !resized) return false;
+ScreenChange takeScreenChange() {
+    if (!continued && !resized) return ScreenChange::none;
+    const bool taken = continued != 0;
     continued = 0;
     resized = 0;
-    return true;
+    if (!taken) return ScreenChange::resized;
+    const bool ended = rowEnded != 0;
+    rowEnded = 0;
+    return ended ? ScreenChange::takenAfterRowEnded : ScreenChange::taken;
 }
 
 void ignoreInterruptSignal() {

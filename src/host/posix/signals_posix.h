@@ -26,12 +26,13 @@ namespace tolmar::host {
 void installTerminationHandlers();
 
 // The terminal the handlers put back and take again, the mode it had before
-// the run and the raw mode of the run. Installs the handlers, those of
-// SIGTSTP, SIGCONT and SIGWINCH too.
-void watchTerminal(int fd, const termios& original, const termios& raw);
+// the run and the raw mode of the run; plain: it knows no escape sequences,
+// and a handler sends it none. Installs the handlers, those of SIGTSTP,
+// SIGCONT and SIGWINCH too.
+void watchTerminal(int fd, const termios& original, const termios& raw, bool plain);
 // Whether the watched terminal is in raw mode now and must be put back.
 void setTerminalTaken(bool taken);
-// Where the handler leaves the cursor.
+// Where the handler leaves the cursor; from column 2 on, it ends the row.
 void noteCursor(int row, int column);
 // The cursor form (a DECSCUSR number) the handler gives back.
 void setStartCursorFormForSignals(int form);
@@ -41,9 +42,11 @@ void setStartCursorFormForSignals(int form);
 int signalWakeFd();
 // Empties the self-pipe after a wait woke on it.
 void drainSignalWake();
-// True once after the terminal was taken again on SIGCONT, or resized: the
-// screen must be set and drawn anew.
-bool takeRedrawNeeded();
+// What befell the terminal since the last call: taken again on SIGCONT
+// (after a handler ended the cursor's row, or not), or resized. Either way
+// the screen must be set and drawn anew.
+enum class ScreenChange { none, resized, taken, takenAfterRowEnded };
+ScreenChange takeScreenChange();
 
 // SIGINT is ignored while the console is open, so that Ctrl-C acts only as
 // a key.

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "host/posix/descriptor_io.h"
+#include "host/posix/locale_charset.h"
 #include "host/terminal_cp437.h"
 #include "host/terminal_host.h"
 
@@ -15,26 +16,20 @@ void writeWithoutConsole(std::string_view cp437) noexcept {
         writeAll(STDOUT_FILENO, cp437.data(), cp437.size());
         return;
     }
-    // A terminal reads UTF-8; CR and LF stay line ends.
+    // A terminal shows the glyphs in the locale's character set, as the
+    // console would have; CR and LF stay line ends.
+    const TerminalCharset charset = localeCharsetWithoutLoading();
     std::array<char, 64> out{};
     std::size_t length = 0;
     for (const char c : cp437) {
-        if (length + 3 > out.size()) {
+        GlyphBytes glyph{c};
+        const bool lineEnd = c == '\r' || c == '\n';
+        const std::size_t size = lineEnd ? 1 : encodeGlyph(static_cast<std::uint8_t>(c), charset, glyph);
+        if (length + size > out.size()) {
             writeAll(STDOUT_FILENO, out.data(), length);
             length = 0;
         }
-        const auto byte = static_cast<std::uint8_t>(c);
-        const char32_t glyph = byte == '\r' || byte == '\n' ? byte : cp437Glyph(byte);
-        if (glyph < 0x80) {
-            out[length++] = static_cast<char>(glyph);
-        } else if (glyph < 0x800) {
-            out[length++] = static_cast<char>(0xC0 | (glyph >> 6));
-            out[length++] = static_cast<char>(0x80 | (glyph & 0x3F));
-        } else {
-            out[length++] = static_cast<char>(0xE0 | (glyph >> 12));
-            out[length++] = static_cast<char>(0x80 | ((glyph >> 6) & 0x3F));
-            out[length++] = static_cast<char>(0x80 | (glyph & 0x3F));
-        }
+        for (std::size_t i = 0; i < size; ++i) out[length++] = glyph[i];
     }
     writeAll(STDOUT_FILENO, out.data(), length);
 }

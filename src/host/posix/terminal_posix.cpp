@@ -64,7 +64,7 @@ PosixTerminal::PosixTerminal(int fd, bool ownsFd, TerminalCharset charset, bool 
     if (plain) plain_.emplace(size_.rows, size_.columns, charset);
     enterRawMode();
     takeScreen();
-    setResumeHandler([this] { resume(); });
+    setResumeHandler([this](ScreenChange change) { resume(change); });
 }
 
 PosixTerminal::~PosixTerminal() {
@@ -92,7 +92,7 @@ void PosixTerminal::enterRawMode() {
     raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | ISIG | IEXTEN);
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
-    watchTerminal(fd_, original_, raw);
+    watchTerminal(fd_, original_, raw, plain_.has_value());
     // Keys typed before the run stay waiting: they are read at the question.
     if (::tcsetattr(fd_, TCSANOW, &raw) != 0) return;
     active_ = true;
@@ -195,15 +195,20 @@ void PosixTerminal::bell() {
 }
 
 void PosixTerminal::flush() {
-    if (active_ && !resuming_ && takeRedrawNeeded()) {
-        resume();
-        return;
+    if (active_ && !resuming_) {
+        if (const ScreenChange change = takeScreenChange(); change != ScreenChange::none) {
+            resume(change);
+            return;
+        }
     }
     send();
 }
 
 void PosixTerminal::send() {
-    if (plain_) out_ += plain_->take();
+    if (plain_) {
+        out_ += plain_->take();
+        noteCursor(1, plain_->column());  // a handler ends a plain line that holds anything
+    }
     writeAll(fd_, out_.data(), out_.size());
     out_.clear();
 }
@@ -212,10 +217,13 @@ void PosixTerminal::send() {
 // was resized: another program may have drawn on it, and it may have reset
 // its modes. Everything pending is superseded by the screen drawn anew from
 // the console's record.
-void PosixTerminal::resume() {
+void PosixTerminal::resume(ScreenChange change) {
     if (!active_ || resuming_) return;
     if (plain_) {
-        send();  // plain lines have gone by: nothing to draw anew
+        // Plain lines have gone by: only the line the handler ended is sent
+        // again, on a line of its own.
+        if (change == ScreenChange::takenAfterRowEnded) plain_->lineEnded();
+        send();
         return;
     }
     resuming_ = true;

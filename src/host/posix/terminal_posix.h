@@ -6,6 +6,7 @@
 #include <termios.h>
 
 #include "host/plain_lines.h"
+#include "host/posix/signals_posix.h"
 #include "host/terminal_cp437.h"
 #include "host/terminal_interface.h"
 
@@ -49,7 +50,7 @@ private:
     void restoreScreen(int row, int column);
     void blankTerminal();
     void send();
-    void resume();
+    void resume(ScreenChange change);
 
     int fd_;
     bool ownsFd_;

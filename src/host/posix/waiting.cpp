@@ -13,7 +13,7 @@
 namespace tolmar::host {
 namespace {
 
-std::function<void()> resumeHandler;
+std::function<void(ScreenChange)> resumeHandler;
 
 // No poll can wait for an open: while one may wait, a timer interrupts it
 // this often, and the loop around it looks for a signal to act on.
@@ -50,7 +50,8 @@ private:
 // Draws the screen anew if the terminal was taken again or resized since
 // the last call.
 void resumeIfContinued() {
-    if (takeRedrawNeeded() && resumeHandler) resumeHandler();
+    const ScreenChange change = takeScreenChange();
+    if (change != ScreenChange::none && resumeHandler) resumeHandler(change);
 }
 
 }  // namespace
@@ -71,7 +72,7 @@ int openWaiting(const char* path, int flags) {
     return fd;
 }
 
-void setResumeHandler(std::function<void()> handler) { resumeHandler = std::move(handler); }
+void setResumeHandler(std::function<void(ScreenChange)> handler) { resumeHandler = std::move(handler); }
 
 bool waitUntilReady(int fd, short events, int timeoutMs) {
     using Clock = std::chrono::steady_clock;

@@ -7,6 +7,8 @@
 
 #include <functional>
 
+#include "host/posix/signals_posix.h"
+
 namespace tolmar::host {
 
 // Waits until fd is ready for events (POLLIN, POLLOUT) or timeoutMs have
@@ -26,8 +28,8 @@ void awaitHangUpSignal();
 // end. Returns the descriptor, or -1 with errno set.
 int openWaiting(const char* path, int flags);
 
-// What draws the screen anew after a continue or a resize; the terminal
-// sets it.
-void setResumeHandler(std::function<void()> handler);
+// What draws the screen anew after a continue or a resize, told which;
+// the terminal sets it.
+void setResumeHandler(std::function<void(ScreenChange)> handler);
 
 }  // namespace tolmar::host
