@@ -42,7 +42,6 @@ OpenFile::OpenFile(host::FileSystem& fileSystem, host::Keyboard* keyboard, FileM
 void OpenFile::takeHandle(host::FileHandle handle, FileKind kind) {
     handle_ = handle;
     kind_ = kind;
-    channel_ = kind == FileKind::disk ? fileSystem_.blockChannel(handle) : host::BlockChannel{};
     // A file opened for writing is cut to length 0 when its first block goes out.
     cutPending_ = kind == FileKind::disk;
 }
@@ -66,10 +65,7 @@ void OpenFile::takeHandle(host::FileHandle handle, FileKind kind) {
     } else {
         const std::size_t want = kind_ == FileKind::disk ? bufferSize : 1;
         try {
-            // The file system's read where the channel cannot (or fails,
-            // which that read then reports).
-            const std::ptrdiff_t straight = channel_.open() ? host::readStraight(channel_, buffer_.data(), want) : -1;
-            got = straight >= 0 ? static_cast<std::size_t>(straight) : fileSystem_.read(handle_, buffer_.data(), want);
+            got = fileSystem_.read(handle_, buffer_.data(), want);
         } catch (const host::FileError& error) {
             raiseFileError(error, FileOperation::read, site);
         }
@@ -214,12 +210,7 @@ void OpenFile::failFull(FileOperation operation, Site site) {
             cutPending_ = false;
         }
         if (size != 0) {
-            // What the channel does not take goes through the file system's
-            // write, which reports a failure or a full medium.
-            const std::ptrdiff_t straight = channel_.open() ? host::writeStraight(channel_, block, size) : -1;
-            std::size_t put = straight > 0 ? static_cast<std::size_t>(straight) : 0;
-            if (put < size) put += fileSystem_.write(handle_, block + put, size - put);
-            full = put < size;
+            full = fileSystem_.write(handle_, block, size) < size;
         }
     } catch (const host::FileError& error) {
         if (error.fault() != host::FileFault::fullMedium) raiseFileError(error, operation, site);
@@ -398,7 +389,6 @@ bool OpenFile::convertBlockLines(OpenFile& to, const BlockRules& rules) {
 void OpenFile::discard() {
     if (!holdsHandle()) return;
     released_ = true;
-    channel_ = host::BlockChannel{};
     try {
         fileSystem_.close(handle_);
     } catch (const host::FileError&) {
@@ -418,7 +408,6 @@ void OpenFile::close() {
     }
     if (!holdsHandle()) return;
     released_ = true;
-    channel_ = host::BlockChannel{};
     try {
         fileSystem_.close(handle_);
     } catch (const host::FileError& error) {

@@ -150,7 +150,6 @@ private:
     FileKind kind_ = FileKind::keyboard;
     bool released_ = false;  // the handle has been given back
     host::FileHandle handle_;
-    host::BlockChannel channel_;  // a disk file's blocks straight, where the host gives it
     std::size_t count_ = 0;
     std::size_t position_ = 0;
     bool dataRemaining_ = true;

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <random>
@@ -235,6 +236,67 @@ TEST(ConvertSource, FaultsAtEveryPlace) {
                 ASSERT_EQ(blocks, lines) << "operation " << int(operation) << " skip " << skip;
             }
         }
+    }
+}
+
+// One failure of the first, a middle or the last read of the source, or
+// write-out of the output: reported at once with the failure table's
+// number, that call never made again, and every block before it kept.
+TEST(ConvertSource, OneFailedReadOrWriteEndsTheRun) {
+    std::string source = plainSource();
+    source.insert(700, "LayerCall( :L 8 )\r\n");
+    const LoopResult clean = convertOnFakeDisk(Loop::lineByLine, source);
+    ASSERT_EQ(clean.error, 0);
+    const auto countOf = [](const LoopResult& result, Operation operation) {
+        return static_cast<int>(std::count(result.calls.begin(), result.calls.end(), operation));
+    };
+    const int reads = countOf(clean, Operation::read);
+    const int writes = countOf(clean, Operation::write);
+    ASSERT_GE(reads, 4);
+    ASSERT_GE(writes, 3);
+    struct Case {
+        Operation operation;
+        host::FileFault fault;
+        int error;
+    };
+    const Case cases[] = {
+        {Operation::read, host::FileFault::ioError, 75},
+        {Operation::read, host::FileFault::sharingConflict, 70},
+        {Operation::write, host::FileFault::ioError, 75},
+        {Operation::write, host::FileFault::sharingConflict, 70},
+        {Operation::write, host::FileFault::fullMedium, 61},
+    };
+    for (const Case& c : cases) {
+        const int count = c.operation == Operation::read ? reads : writes;
+        for (const int skip : {0, count / 2, count - 1}) {
+            for (const Loop loop : {Loop::blocks, Loop::lineByLine}) {
+                const std::string what = std::string(loop == Loop::blocks ? "blocks" : "lines") + ", call " +
+                                         std::to_string(skip) + " of " + std::to_string(count) + " of " +
+                                         std::to_string(int(c.operation)) + ", fault " + std::to_string(int(c.fault));
+                const LoopResult result = convertOnFakeDisk(loop, source, std::nullopt, LoopFault{c.operation, c.fault, skip});
+                EXPECT_EQ(result.error, c.error) << what;
+                // The failed call was the last of its kind.
+                EXPECT_EQ(countOf(result, c.operation), skip + 1) << what;
+                // Output written out before the failure stays, none after it.
+                const std::size_t kept = c.operation == Operation::write ? std::size_t(skip) * 512 : std::string::npos;
+                if (c.operation == Operation::write) {
+                    EXPECT_EQ(result.output, clean.output.substr(0, kept)) << what;
+                } else {
+                    EXPECT_EQ(result.output, clean.output.substr(0, result.output.size())) << what;
+                }
+            }
+        }
+    }
+}
+
+// A medium that takes part of a write-out: 61, and the rest not offered again.
+TEST(ConvertSource, ShortWriteIsAFullMedium) {
+    const std::string source = plainSource();
+    for (const std::size_t space : {std::size_t{0}, std::size_t{100}, std::size_t{512 + 300}}) {
+        const LoopResult result = convertOnFakeDisk(Loop::blocks, source, space);
+        EXPECT_EQ(result.error, 61) << space;
+        EXPECT_EQ(result.output, convertOnFakeDisk(Loop::lineByLine, source).output.substr(0, space)) << space;
+        EXPECT_EQ(result.writeSizes.size(), space / 512 + 1) << space;
     }
 }
 

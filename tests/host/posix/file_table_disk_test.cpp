@@ -3,13 +3,20 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <array>
+#include <csignal>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
 
 #include "common/run_error.h"
+#include "conversion/convert_source.h"
 #include "host/posix/posix_file_system.h"
 #include "support/raised.h"
 #include "support/scratch_folder.h"
@@ -159,37 +166,65 @@ TEST_F(DiskFiles, HostCharacterDevices) {
     EXPECT_EQ(files.openCount(), 0);
 }
 
-// A regular file's blocks go straight through its channel, up to its end;
-// a call the channel cannot make comes back negative, for the file system's
-// own call, which reports it; a device has no channel.
-TEST_F(DiskFiles, BlockChannelOfARegularFile) {
-    put("SRC.SCM", std::string(700, 's'));
-    const host::OpenedFile source = host_.openRead((directory_ / "SRC.SCM").string());
-    const host::BlockChannel channel = host_.blockChannel(source.handle);
-    ASSERT_TRUE(channel.open());
-    std::array<std::uint8_t, 512> block{};
-    EXPECT_EQ(host::readStraight(channel, block.data(), block.size()), 512);
-    EXPECT_EQ(block[511], 's');
-    EXPECT_EQ(host::readStraight(channel, block.data(), block.size()), 188);
-    EXPECT_EQ(host::readStraight(channel, block.data(), block.size()), 0);
-    // Open for reading only.
-    EXPECT_LT(host::writeStraight(channel, block.data(), 1), 0);
-    EXPECT_THROW(host_.write(source.handle, block.data(), 1), host::FileError);
-    host_.close(source.handle);
+// The descriptor the table holds for path, found among the process's own.
+int descriptorOf(const fs::path& path) {
+    for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        if (fs::read_symlink(entry.path(), error) == path) return std::stoi(entry.path().filename().string());
+    }
+    return -1;
+}
 
-    put("OUT.SCA", "");
-    const host::OpenedFile output = host_.openWrite((directory_ / "OUT.SCA").string());
-    const host::BlockChannel written = host_.blockChannel(output.handle);
-    ASSERT_TRUE(written.open());
-    EXPECT_EQ(host::writeStraight(written, block.data(), 100), 100);
-    EXPECT_LT(host::readStraight(written, block.data(), 1), 0);
-    host_.close(output.handle);
-    EXPECT_EQ(get("OUT.SCA"), std::string(100, 's'));
-
-    if (fs::exists("/dev/null")) {
-        const host::OpenedFile device = host_.openRead("/dev/null");
-        EXPECT_FALSE(host_.blockChannel(device.handle).open());
-        host_.close(device.handle);
+// A source whose read fails once in the middle and gives its end after
+// that (a socket whose peer went away unread: its reads give some lines,
+// ECONNRESET once, then 0), and an output that the host lets grow to 1000
+// bytes only: each ends the run at once with its number.
+TEST_F(DiskFiles, OneFailedReadOrWriteOnTheHostEndsTheRun) {
+    const std::string oneLine = "Area( 5 N47:35:00 E010:40:00 22 )\r\n";
+    std::string lines;
+    while (lines.size() < 700) lines += oneLine;
+    put("SRC.SCM", lines);
+    {
+        FileTable files(host_);
+        files.openForReading(1, "src.scm");
+        files.openForWriting(2, "OUTPUT.SCA");
+        int pair[2];
+        ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+        ASSERT_EQ(::write(pair[1], lines.data(), 600), 600);
+        ASSERT_EQ(::write(pair[0], "x", 1), 1);  // left unread by the peer
+        ::close(pair[1]);
+        const int source = descriptorOf(fs::absolute("SRC.SCM"));
+        ASSERT_GE(source, 3);
+        ASSERT_EQ(::dup2(pair[0], source), source);
+        ::close(pair[0]);
+        TextLine line, rewritten;
+        EXPECT_EQ(raised([&] { conversion::convertSource(files, 1, 2, line, rewritten); }), 75);
+        files.closeAll();
+        // The whole lines read before the failure; the one it cut is lost.
+        EXPECT_EQ(get("OUTPUT.SCA"), lines.substr(0, 600 / oneLine.size() * oneLine.size()));
+    }
+    // The output may grow to 1000 bytes: its second write-out is cut short.
+    while (lines.size() < 2100) lines += oneLine;
+    put("SRC.SCM", lines);
+    put("OUTPUT.SCA", "old\r\n");
+    {
+        FileTable files(host_);
+        files.openForReading(1, "src.scm");
+        files.openForWriting(2, "OUTPUT.SCA");
+        rlimit before{};
+        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+        rlimit small = before;
+        small.rlim_cur = 1000;
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+        TextLine line, rewritten;
+        const int number = raised([&] { conversion::convertSource(files, 1, 2, line, rewritten); });
+        ::setrlimit(RLIMIT_FSIZE, &before);
+        std::signal(SIGXFSZ, oldHandler);
+        EXPECT_EQ(number, 61);
+        EXPECT_FALSE(files.isOpen(2));
+        files.closeAll();
+        EXPECT_EQ(get("OUTPUT.SCA"), lines.substr(0, 1000));
     }
 }
 
