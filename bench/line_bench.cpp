@@ -26,6 +26,7 @@
 #include "conversion/rule_place.h"
 #include "host/posix/posix_file_system.h"
 #include "memory_file_system.h"
+#include "support/reference_loop.h"
 #include "textfile/file_table.h"
 #include "textfile/line_end_scan.h"
 
@@ -130,7 +131,7 @@ void lineByLineBench(benchmark::State& state) {
     for (auto _ : state) {
         files.openForReading(1, sourceName);
         files.openForWriting(2, outputName);
-        tolmar::conversion::convertSourceLineByLine(files, 1, 2);
+        tolmar::testing::convertSourceLineByLine(files, 1, 2);
         files.closeAll();
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * sourceBytes().size()));

@@ -1,6 +1,6 @@
 // The scans over each block, in every width this CPU can run, against
 // their plain versions: the marking of line ends, the other special bytes
-// and the places of a keyword (conversion::markBlock), and the search for
+// and the places of a keyword (conversion::markBlock16 and 32), and the search for
 // the next special byte (textfile::findSpecial); the inline copy of a
 // line's pieces (copyBytes) against memcpy; and the search for one byte in
 // a line (conversion::findByte) against the standard library's.
@@ -24,6 +24,7 @@
 #include "common/copy_bytes.h"
 #include "common/vector_lanes.h"
 #include "conversion/rule_place.h"
+#include "support/reference_loop.h"
 #include "conversion/text_operations.h"
 #include "fuzz_check.h"
 #include "textfile/line_end_scan.h"
@@ -37,8 +38,8 @@ using Block = std::array<std::uint8_t, BlockLines::scanReach>;
 
 void checkMarking(const Block& block, std::size_t size) {
     BlockLines plain;
-    tolmar::conversion::markBlockPlain(block.data(), size, plain);
-    std::vector<Mark> widths = {tolmar::conversion::markBlock16, tolmar::conversion::markBlock};
+    tolmar::testing::markBlockPlain(block.data(), size, plain);
+    std::vector<Mark> widths = {tolmar::conversion::markBlock16, tolmar::conversion::widestMarking()};
     if (tolmar::wideLanesAvailable()) widths.push_back(tolmar::conversion::markBlock32);
     for (const Mark mark : widths) {
         BlockLines fast;

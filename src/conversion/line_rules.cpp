@@ -90,7 +90,7 @@ template <class Write>
 // their first letters differ, so its first byte tells which: the first and
 // the next place tell all, unless both are the same keyword (the other may
 // follow); then the whole line is looked at.
-KeywordsHeld keywordsAt(std::string_view line, textfile::LinePlaces places) {
+KeywordsHeld keywordsAt(std::string_view line, LinePlaces places) {
     constexpr char firstLetter = keywords.first().text()[0];
     static_assert(firstLetter != keywords.second().text()[0]);
     constexpr unsigned first = 1;
@@ -142,13 +142,13 @@ void convertLine(textfile::FileTable& files, int fileNumber, const TextLine& lin
     });
 }
 
-void convertLineInBlock(std::string_view line, textfile::LinePlaces places, textfile::LineWriter& out) {
+void convertLineInBlock(std::string_view line, LinePlaces places, textfile::OpenFile& output) {
     const KeywordsHeld held = keywordsAt(line, places);
     if (!held.first && !held.second) {
-        out.writeLine(line);
+        output.appendLine(line, noTail);
         return;
     }
-    const auto write = [&](std::string_view head, std::string_view tail) { out.writeLine(head, tail); };
+    const auto write = [&](std::string_view head, std::string_view tail) { output.appendLine(head, tail); };
     constexpr std::size_t longestInBlocks = 2 * textfile::OpenFile::bufferSize;
     std::array<char, longestInBlocks + rewrittenGrowth> scratch;
     if (line.size() <= longestInBlocks) {

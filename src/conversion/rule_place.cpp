@@ -143,15 +143,6 @@ struct KeywordPlaces {
 
 }  // namespace
 
-void markBlockPlain(const std::uint8_t* block, std::size_t size, textfile::BlockLines& lines) {
-    const std::string_view bytes(reinterpret_cast<const char*>(block), std::min(size, textfile::BlockLines::capacity));
-    textfile::markLinesPlain(block, size, lines, [&](std::size_t at) {
-        for (const std::string_view keyword : {firstKeyword, secondKeyword})
-            if (bytes.size() - at >= keyword.size() && detail::keywordAtPlain(bytes, at, keyword)) return true;
-        return false;
-    });
-}
-
 #if defined(__SSE2__)
 void markBlock16(const std::uint8_t* block, std::size_t size, textfile::BlockLines& lines) {
     const KeywordPlaces<16> places;
@@ -168,18 +159,19 @@ void markBlock16(const std::uint8_t* block, std::size_t size, textfile::BlockLin
 // through the compiler's vector extension.
 BlockMarking widestMarking() { return wideLanesAvailable() ? markBlock32 : markBlock16; }
 #else
-// Other compilers take the plain marking for every width.
-BlockMarking widestMarking() { return markBlockPlain; }
+// Without SSE2 every width is one byte a step, each place tried whole.
 void markBlock16(const std::uint8_t* block, std::size_t size, textfile::BlockLines& lines) {
-    markBlockPlain(block, size, lines);
+    const std::string_view bytes(reinterpret_cast<const char*>(block), std::min(size, textfile::BlockLines::capacity));
+    textfile::markLinesPlain(block, size, lines, [&](std::size_t at) {
+        for (const std::string_view keyword : {firstKeyword, secondKeyword})
+            if (bytes.size() - at >= keyword.size() && detail::keywordAt(bytes, at, keyword)) return true;
+        return false;
+    });
 }
 void markBlock32(const std::uint8_t* block, std::size_t size, textfile::BlockLines& lines) {
-    markBlockPlain(block, size, lines);
+    markBlock16(block, size, lines);
 }
+BlockMarking widestMarking() { return markBlock16; }
 #endif
-
-void markBlock(const std::uint8_t* block, std::size_t size, textfile::BlockLines& lines) {
-    widestMarking()(block, size, lines);
-}
 
 }  // namespace tolmar::conversion

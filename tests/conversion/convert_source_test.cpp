@@ -20,6 +20,7 @@
 #include "conversion/rule_place.h"
 #include "conversion/text_operations.h"
 #include "support/both_loops.h"
+#include "support/reference_loop.h"
 
 namespace tolmar::testing {
 namespace {
@@ -98,7 +99,7 @@ struct RuleMarking {
 // Every width of the block's marking this CPU can run: the 32-byte one is
 // left out where the CPU lacks AVX2.
 std::vector<RuleMarking> ruleMarkings() {
-    std::vector<RuleMarking> all = {{"16 bytes at a time", conversion::markBlock16}, {"as chosen", conversion::markBlock}};
+    std::vector<RuleMarking> all = {{"16 bytes at a time", conversion::markBlock16}, {"as chosen", conversion::widestMarking()}};
     if (wideLanesAvailable()) all.push_back({"32 bytes at a time", conversion::markBlock32});
     return all;
 }
@@ -172,7 +173,7 @@ TEST(MarkBlock, RulePlacesOfEveryWidthAgreeWithTryingEveryPlace) {
 TEST(MarkBlock, PlainMarkingGivesLinesAndPlaces) {
     const std::string text = "a\r\nLayerCall(\r\r\n\nREFPOINT\x1A" "refpoin";
     textfile::BlockLines lines;
-    conversion::markBlockPlain(reinterpret_cast<const std::uint8_t*>(text.data()), text.size(), lines);
+    markBlockPlain(reinterpret_cast<const std::uint8_t*>(text.data()), text.size(), lines);
     EXPECT_EQ(lines.lineEnds[0], std::uint64_t{1} << 2 | std::uint64_t{1} << 15);
     EXPECT_EQ(lines.stops[0], std::uint64_t{1} << 13 | std::uint64_t{1} << 16 | std::uint64_t{1} << 25);
     EXPECT_EQ(lines.places[0], std::uint64_t{1} << 3 | std::uint64_t{1} << 17);
