@@ -29,6 +29,7 @@
 #include "support/reference_loop.h"
 #include "textfile/file_table.h"
 #include "textfile/line_end_scan.h"
+#include "support/read_line.h"
 
 namespace {
 
@@ -56,7 +57,7 @@ std::vector<TextLine> readAllLines(FileTable& files) {
     std::vector<TextLine> lines;
     files.openForReading(1, sourceName);
     do {
-        lines.push_back(files.readLine(1));
+        lines.push_back(tolmar::testing::readLine(files, 1));
     } while (!files.atEndOfData(1));
     files.closeAll();
     return lines;

@@ -199,12 +199,6 @@ void FileTable::openForWriting(int fileNumber, const TextLine& name) {
     entries_[fileNumber] = std::move(entry);
 }
 
-TextLine FileTable::readLine(int fileNumber) {
-    TextLine line;
-    readLine(fileNumber, line);
-    return line;
-}
-
 void FileTable::readLine(int fileNumber, TextLine& line) {
     entryFor(fileNumber, Site::readLine).file.readLine(line);
 }

@@ -32,8 +32,7 @@ public:
 
     void openForReading(int fileNumber, const TextLine& name);
     void openForWriting(int fileNumber, const TextLine& name);
-    TextLine readLine(int fileNumber);
-    // The same line into a line of the caller's, whose old content goes and
+    // The next line into a line of the caller's, whose old content goes and
     // whose capacity stays: a loop that reads into one line allocates only
     // when a line is longer than every one before it.
     void readLine(int fileNumber, TextLine& line);

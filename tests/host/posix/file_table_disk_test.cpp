@@ -21,6 +21,7 @@
 #include "support/raised.h"
 #include "support/scratch_folder.h"
 #include "textfile/file_table.h"
+#include "support/read_line.h"
 
 namespace tolmar::textfile {
 namespace {
@@ -56,7 +57,7 @@ TEST_F(DiskFiles, WorkingDirectoryIsNotMistakenForAFolderThatDiffersInCase) {
     FileTable files(host_);
     files.openForReading(1, "src.scm");
     files.openForWriting(2, "OUTPUT.SCA");
-    files.writeLine(2, files.readLine(1));
+    files.writeLine(2, tolmar::testing::readLine(files, 1));
     files.closeAll();
     EXPECT_EQ(get("OUTPUT.SCA"), "one\r\n");
     EXPECT_FALSE(fs::exists(directory_ / "PROJ" / "OUTPUT.SCA"));
@@ -69,7 +70,7 @@ TEST_F(DiskFiles, LongerOldOutputEndsAsLongAsTheNewOne) {
     files.openForReading(1, "src.scm");
     files.openForWriting(2, "OUTPUT.SCA");
     do {
-        files.writeLine(2, files.readLine(1));
+        files.writeLine(2, tolmar::testing::readLine(files, 1));
     } while (!files.atEndOfData(1));
     files.closeAll();
     EXPECT_EQ(get("OUTPUT.SCA"), "one\r\ntwo\r\n");
@@ -123,13 +124,13 @@ TEST_F(DiskFiles, StoredCaseIsFoundAndExactSpellingWins) {
     put("Twin.scm", "capital twin\r\n");
     FileTable files(host_);
     files.openForReading(1, "edam.scm");
-    EXPECT_EQ(files.readLine(1), "edam");
+    EXPECT_EQ(tolmar::testing::readLine(files, 1), "edam");
     files.openForReading(2, "MAPS/Area.scm");
-    EXPECT_EQ(files.readLine(2), "area");
+    EXPECT_EQ(tolmar::testing::readLine(files, 2), "area");
     files.openForReading(3, "same.scm");
-    EXPECT_EQ(files.readLine(3), "upper");
+    EXPECT_EQ(tolmar::testing::readLine(files, 3), "upper");
     files.openForReading(4, "twin.scm");
-    EXPECT_EQ(files.readLine(4), "capital twin");  // "Twin.scm" sorts before "twin.scm"
+    EXPECT_EQ(tolmar::testing::readLine(files, 4), "capital twin");  // "Twin.scm" sorts before "twin.scm"
     files.closeAll();
 }
 
@@ -152,7 +153,7 @@ TEST_F(DiskFiles, HostCharacterDevices) {
     if (!fs::exists("/dev/null") || !fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/null or /dev/full";
     FileTable files(host_);
     files.openForReading(1, "c:\\dev\\null");
-    EXPECT_EQ(raised([&] { files.readLine(1); }), 62);
+    EXPECT_EQ(raised([&] { tolmar::testing::readLine(files, 1); }), 62);
     // The same full path is not opened twice, not even a device.
     EXPECT_EQ(raised([&] { files.openForWriting(2, "c:\\dev\\null"); }), 55);
     files.closeAll();
