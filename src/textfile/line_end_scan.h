@@ -44,11 +44,6 @@ inline constexpr std::uint64_t highBits = 0x8080808080808080u;
 // a byte above it may be flagged falsely.
 constexpr std::uint64_t zeroBytes(std::uint64_t word) { return (word - everyByte) & ~word & highBits; }
 
-#if defined(__GNUC__)
-// Sixteen bytes as one value, compared byte by byte in one step.
-typedef std::uint8_t Bytes16 __attribute__((vector_size(16)));
-#endif
-
 #if defined(__SSE2__)
 // Moves at, width bytes a step, to the first special byte before end: true
 // when there is one in the steps that fit, false with at at the first byte
@@ -72,26 +67,15 @@ template <std::size_t width>
 
 }  // namespace scan_detail
 
-// The first special byte in [at, end), or end. Where the compiler offers
-// vectors, sixteen bytes are compared with the four special bytes at a
-// time (with SSE2, the matches gathered into one bit each); otherwise
-// eight, first whether any is below 0x20 (plain text seldom holds one, a
-// line end always does), then which of them is special.
+// The first special byte in [at, end), or end. With SSE2, sixteen bytes are
+// compared with the four special bytes at a time, the matches gathered into
+// one bit each; otherwise eight, first whether any is below 0x20 (plain
+// text seldom holds one, a line end always does), then which is special.
 [[gnu::always_inline]] inline const std::uint8_t* findSpecial(const std::uint8_t* at, const std::uint8_t* end) {
     using namespace scan_detail;
     if constexpr (std::endian::native == std::endian::little) {
 #if defined(__SSE2__)
         if (specialInSteps<16>(at, end)) return at;
-#elif defined(__GNUC__)
-        for (; end - at >= 16; at += 16) {
-            Bytes16 bytes;
-            std::memcpy(&bytes, at, sizeof bytes);
-            const auto found = (bytes == nul) | (bytes == lf) | (bytes == cr) | (bytes == ctrlZ);
-            std::uint64_t halves[2];
-            std::memcpy(halves, &found, sizeof halves);
-            if ((halves[0] | halves[1]) != 0)
-                return halves[0] != 0 ? at + std::countr_zero(halves[0]) / 8 : at + 8 + std::countr_zero(halves[1]) / 8;
-        }
 #endif
         for (std::size_t left = static_cast<std::size_t>(end - at); left >= 8; left -= 8, at += 8) {
             std::uint64_t word;
