@@ -36,20 +36,6 @@ bool keywordStartsAt(std::string_view bytes, std::size_t at) {
            (rest.size() >= secondKeyword.size() && detail::keywordAt(rest, 0, secondKeyword));
 }
 
-// Hides v's value from the compiler, so that it keeps v in a register
-// instead of making the constant anew in every step of a loop (g++ does,
-// three instructions for each vector of one byte repeated). Only g++ needs
-// it, and clang refuses a vector of 32 bytes as the operand of an asm in a
-// function not marked for AVX.
-template <class Chars>
-[[gnu::always_inline]] inline void keepInRegister(Chars& v) {
-#if defined(__clang__)
-    (void)v;
-#else
-    asm("" : "+x"(v));
-#endif
-}
-
 // The test of one letter of a keyword over width bytes: each byte that
 // counts as the letter gives -1 (all bits set), the others 0. Where the
 // letter's bytes are its two cases and perhaps one more, the cases are one
@@ -76,15 +62,8 @@ struct LetterTest {
 
     [[gnu::always_inline]] LetterTest() {
         first = Chars{} + (byCase ? small : static_cast<char>(set[0]));
-        keepInRegister(first);
-        if constexpr (!byCase || oneMore) {
-            second = Chars{} + static_cast<char>(byCase ? set[2] : set[1]);
-            keepInRegister(second);
-        }
-        if constexpr (!byCase) {
-            third = Chars{} + static_cast<char>(set[2]);
-            keepInRegister(third);
-        }
+        if constexpr (!byCase || oneMore) second = Chars{} + static_cast<char>(byCase ? set[2] : set[1]);
+        if constexpr (!byCase) third = Chars{} + static_cast<char>(set[2]);
     }
     // folded is bytes | 0x20.
     [[gnu::always_inline]] void test(const Chars& bytes, const Chars& folded, Chars& counts) const {
@@ -115,10 +94,7 @@ struct KeywordPlaces {
     const LetterTest<secondKeyword[tested + 1], Chars> secondOfSecond;
     Chars caseBit;
 
-    [[gnu::always_inline]] KeywordPlaces() {
-        caseBit = Chars{} + static_cast<char>(0x20);
-        keepInRegister(caseBit);
-    }
+    [[gnu::always_inline]] KeywordPlaces() { caseBit = Chars{} + static_cast<char>(0x20); }
     // The bits of the width places from step on where the tested letters stand.
     [[gnu::always_inline]] std::uint64_t candidates(const std::uint8_t* step) const {
         Chars here;
