@@ -93,24 +93,15 @@ template <class Write>
 KeywordsHeld keywordsAt(std::string_view line, LinePlaces places) {
     constexpr char firstLetter = keywords.first().text()[0];
     static_assert(firstLetter != keywords.second().text()[0]);
-    constexpr unsigned first = 1;
-    constexpr unsigned second = 2;
     const auto firstAt = [&](std::size_t place) {
         return detail::counterparts[static_cast<unsigned char>(line[place])] == firstLetter;
     };
-    // The answer as bits, made into the result at the one return: returned
-    // as a result on each path, g++ merged the results in memory, stored a
-    // byte and loaded both, a load that waits until the store is done.
-    unsigned held;
     if (places.known && places.next >= line.size()) {
-        held = firstAt(places.first) ? first : second;
-    } else if (places.known && firstAt(places.first) != firstAt(places.next)) {
-        held = first | second;
-    } else {
-        const KeywordsHeld whole = holdsKeywords(line, keywords);
-        held = (whole.first ? first : 0) | (whole.second ? second : 0);
+        const bool first = firstAt(places.first);
+        return KeywordsHeld{first, !first};
     }
-    return KeywordsHeld{(held & first) != 0, (held & second) != 0};
+    if (places.known && firstAt(places.first) != firstAt(places.next)) return KeywordsHeld{true, true};
+    return holdsKeywords(line, keywords);
 }
 
 // Room in rewritten for what the rules make of a line of lineSize bytes.
