@@ -1,9 +1,9 @@
 // The scans over each block, in every width this CPU can run, against
 // their plain versions: the marking of line ends, the other special bytes
-// and the places of a keyword (conversion::markBlock16 and 32), and the search for
-// the next special byte (textfile::findSpecial); the inline copy of a
-// line's pieces (copyBytes) against memcpy; and the search for one byte in
-// a line (conversion::findByte) against the standard library's.
+// and the places of a keyword (conversion::markBlock16 and 32), and the
+// search for the next special byte (textfile::findSpecial); and the search
+// for one byte in a line (conversion::findByte) against the standard
+// library's.
 //
 // The first input byte puts something where the steps of the widths meet:
 // its low three bits pick a place (15, 16, 17, 31, 32, 33, 63 or 64), bit 3
@@ -21,7 +21,6 @@
 #include <string_view>
 #include <vector>
 
-#include "common/copy_bytes.h"
 #include "common/vector_lanes.h"
 #include "conversion/rule_place.h"
 #include "support/reference_loop.h"
@@ -64,21 +63,6 @@ void checkLineEnds(const std::vector<std::uint8_t>& block) {
                    tolmar::textfile::findSpecialPlain(block.data() + from, end));
 }
 
-// Every tail of the block from the first bytes on copied inline, to an
-// offset the first input byte picks: the same bytes as memcpy's, and none
-// changed around them.
-void checkCopies(const std::vector<std::uint8_t>& block, std::uint8_t pick) {
-    const std::size_t to = pick % 17;
-    for (std::size_t from = 0; from <= block.size() && from <= 40; ++from) {
-        const std::size_t size = block.size() - from;
-        std::vector<std::uint8_t> copied(size + 40, 0xEE);
-        std::vector<std::uint8_t> expected = copied;
-        if (size != 0) std::memcpy(expected.data() + to, block.data() + from, size);
-        tolmar::copyBytes(copied.data() + to, block.data() + from, size);
-        FUZZ_CHECK(copied == expected);
-    }
-}
-
 // The search for one byte in a line against the standard library's: the
 // rules' ")" and "=", and a byte of the input, in the block as one line from
 // its first starts on, and in its first bytes as lines of up to three steps
@@ -117,7 +101,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             padded[i] = static_cast<std::uint8_t>(insert[(i - block.size()) % insert.size()]);
     checkMarking(padded, block.size());
     checkLineEnds(block);
-    checkCopies(block, data[0]);
     checkByteSearch(block, data[0]);
     return 0;
 }

@@ -286,7 +286,7 @@ std::optional<std::string_view> OpenFile::carryLineAcross() {
 std::string_view OpenFile::joinCarriedLine(std::size_t lfAt) {
     const std::size_t begun = carrySize_;
     const std::size_t rest = lfAt - 1;
-    copyBytes(carry_.data() + begun, buffer_.data(), rest);
+    std::memcpy(carry_.data() + begun, buffer_.data(), rest);
     carrySize_ = 0;
     position_ = lfAt + 1;
     return std::string_view(reinterpret_cast<const char*>(carry_.data()), begun + rest);

@@ -12,7 +12,6 @@
 #include <optional>
 #include <string_view>
 
-#include "common/copy_bytes.h"
 #include "common/run_error.h"
 #include "common/text_line.h"
 #include "host/file_system.h"
@@ -147,7 +146,7 @@ inline void OpenFile::appendLine(std::string_view head, std::string_view tail) {
     const std::size_t size = head.size() + tail.size();
     if (count_ + size + 2 < bufferSize) {
         std::uint8_t* at = buffer_.data() + count_;
-        copyBytes(at, head.data(), head.size());
+        std::memcpy(at, head.data(), head.size());
         if (!tail.empty()) std::memcpy(at + head.size(), tail.data(), tail.size());
         at[size] = cr;
         at[size + 1] = lf;
