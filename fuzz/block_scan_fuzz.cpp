@@ -1,9 +1,7 @@
 // The scans over each block, in every width this CPU can run, against
 // their plain versions: the marking of line ends, the other special bytes
 // and the places of a keyword (conversion::markBlock16 and 32), and the
-// search for the next special byte (textfile::findSpecial); and the search
-// for one byte in a line (conversion::findByte) against the standard
-// library's.
+// search for the next special byte (textfile::findSpecial).
 //
 // The first input byte puts something where the steps of the widths meet:
 // its low three bits pick a place (15, 16, 17, 31, 32, 33, 63 or 64), bit 3
@@ -63,24 +61,6 @@ void checkLineEnds(const std::vector<std::uint8_t>& block) {
                    tolmar::textfile::findSpecialPlain(block.data() + from, end));
 }
 
-// The search for one byte in a line against the standard library's: the
-// rules' ")" and "=", and a byte of the input, in the block as one line from
-// its first starts on, and in its first bytes as lines of up to three steps
-// from their start, middle and last byte. (The table test tries every start
-// of such lines, with one or two of the byte in them.)
-void checkByteSearch(const std::vector<std::uint8_t>& block, std::uint8_t pick) {
-    const std::string_view whole(reinterpret_cast<const char*>(block.data()), block.size());
-    for (const char sought : {')', '=', static_cast<char>(pick)}) {
-        for (std::size_t from = 0; from <= whole.size() + 1 && from <= 40; ++from)
-            FUZZ_CHECK(tolmar::conversion::findByte(whole, sought, from) == whole.find(sought, from));
-        for (std::size_t size = 0; size <= whole.size() && size <= 48; ++size) {
-            const std::string_view line = whole.substr(0, size);
-            for (const std::size_t from : {std::size_t{0}, size / 2, size == 0 ? 0 : size - 1})
-                FUZZ_CHECK(tolmar::conversion::findByte(line, sought, from) == line.find(sought, from));
-        }
-    }
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -101,6 +81,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             padded[i] = static_cast<std::uint8_t>(insert[(i - block.size()) % insert.size()]);
     checkMarking(padded, block.size());
     checkLineEnds(block);
-    checkByteSearch(block, data[0]);
     return 0;
 }

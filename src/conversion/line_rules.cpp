@@ -33,8 +33,8 @@ static_assert(layerCallTail.size() - 4 + refPointTail.size() - 2 <= rewrittenGro
 // are rare in a scenery line, where E is in every longitude.
 [[gnu::always_inline]] inline bool holdsEqualsMark(std::string_view line) {
     static_assert(firstMark.size() == 4 && secondMark.size() == 4 && firstMark[2] == '=' && secondMark[2] == '=');
-    for (std::size_t at = findByte(line, '=', 2); at != std::string_view::npos && at + 1 < line.size();
-         at = findByte(line, '=', at + 1)) {
+    for (std::size_t at = line.find('=', 2); at != std::string_view::npos && at + 1 < line.size();
+         at = line.find('=', at + 1)) {
         const char letter = line[at - 1];
         if (line[at - 2] == ' ' && line[at + 1] == ' ' && (letter == firstMark[1] || letter == secondMark[1]))
             return true;

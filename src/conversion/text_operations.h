@@ -12,7 +12,6 @@
 #include <string_view>
 
 #include "common/text_line.h"
-#include "common/vector_lanes.h"
 
 namespace tolmar::conversion {
 
@@ -177,44 +176,10 @@ namespace detail {
 std::size_t searchText(std::string_view line, std::string_view sought);
 }  // namespace detail
 
-// The first place at or after from where line holds byte, or npos, as
-// line.find(byte, from) gives it: sixteen bytes a step where the compiler
-// offers SSE2, the last step ending at the line's last byte. Inline: the
-// rules look for ")" and "=" in every line they rewrite, lines of some tens
-// of bytes; with the library's search called for them, a source of keyword
-// lines took about 3 % more of tolmar's own time.
-[[gnu::always_inline]] inline std::size_t findByte(std::string_view line, char byte, std::size_t from = 0) {
-#if defined(__SSE2__)
-    using Chars = Lanes<16>::Chars;
-    constexpr std::size_t width = sizeof(Chars);
-    const std::size_t size = line.size();
-    if (size >= width && from < size) {
-        const Chars sought = Chars{} + byte;
-        const auto bitsAt = [&](std::size_t at) {
-            Chars bytes;
-            std::memcpy(&bytes, line.data() + at, sizeof bytes);
-            return Lanes<16>::bits(bytes == sought);
-        };
-        std::size_t at = from;
-        for (; size - at >= width; at += width)
-            if (const std::uint64_t bits = bitsAt(at); bits != 0)
-                return at + static_cast<std::size_t>(std::countr_zero(bits));
-        if (at == size) return std::string_view::npos;
-        // The bytes from at on are the top ones of the line's last sixteen.
-        const std::size_t lastStep = size - width;
-        const std::uint64_t bits = bitsAt(lastStep) >> (at - lastStep);
-        return bits != 0 ? at + static_cast<std::size_t>(std::countr_zero(bits)) : std::string_view::npos;
-    }
-#endif
-    return line.find(byte, from);
-}
-
 // The position of the first place where sought matches line byte for byte.
-// One byte (the rules' ")") is found inline: the rules look for it in every
-// line they rewrite.
 inline std::size_t search(std::string_view line, std::string_view sought) {
     if (sought.size() == 1) {
-        const std::size_t at = findByte(line, sought[0]);
+        const std::size_t at = line.find(sought[0]);
         return at == std::string_view::npos ? 0 : at + 1;
     }
     return detail::searchText(line, sought);

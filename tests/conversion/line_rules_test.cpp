@@ -277,22 +277,5 @@ TEST(TextOperations, Search) {
     for (const auto& c : searches) EXPECT_EQ(search(c.line, c.sought), c.position) << c.line << "|" << c.sought;
 }
 
-// One ")" at each place of lines up to three steps of the search long, and
-// a second one behind it, sought from every start: the steps' ends and the
-// last step, which overlaps the one before it, are where the search could
-// go wrong.
-TEST(TextOperations, FindByteAtEveryPlace) {
-    for (std::size_t size = 0; size <= 50; ++size) {
-        for (std::size_t at = 0; at <= size; ++at) {
-            std::string line(size, 'x');
-            if (at < size) line[at] = ')';
-            if (at + 5 < size) line[at + 5] = ')';
-            for (std::size_t from = 0; from <= size + 1; ++from)
-                ASSERT_EQ(findByte(line, ')', from), std::string_view(line).find(')', from))
-                    << size << " " << at << " " << from;
-        }
-    }
-}
-
 }  // namespace
 }  // namespace tolmar::conversion
