@@ -24,31 +24,31 @@
 #include "support/reference_loop.h"
 #include "conversion/text_operations.h"
 #include "fuzz_check.h"
-#include "textfile/line_end_scan.h"
+#include "conversion/block_marks.h"
 
 namespace {
 
-using tolmar::textfile::BlockLines;
+using tolmar::conversion::BlockMarks;
 
-using Mark = void (*)(const std::uint8_t*, std::size_t, BlockLines&);
-using Block = std::array<std::uint8_t, BlockLines::scanReach>;
+using Mark = void (*)(const std::uint8_t*, std::size_t, BlockMarks&);
+using Block = std::array<std::uint8_t, BlockMarks::scanReach>;
 
 void checkMarking(const Block& block, std::size_t size) {
-    BlockLines plain;
+    BlockMarks plain;
     tolmar::testing::markBlockPlain(block.data(), size, plain);
     std::vector<Mark> widths = {tolmar::conversion::markBlock16, tolmar::conversion::widestMarking()};
     if (tolmar::wideLanesAvailable()) widths.push_back(tolmar::conversion::markBlock32);
     for (const Mark mark : widths) {
-        BlockLines fast;
+        BlockMarks fast;
         fast.lineEnds.fill(~std::uint64_t{0});  // what a block before left
-        fast.stops.fill(~std::uint64_t{0});
-        fast.places.fill(~std::uint64_t{0});
-        fast.placeWords = ~0u;
+        fast.oddBytes.fill(~std::uint64_t{0});
+        fast.keywordStarts.fill(~std::uint64_t{0});
+        fast.keywordStartWords = ~0u;
         mark(block.data(), size, fast);
         FUZZ_CHECK(fast.lineEnds == plain.lineEnds);
-        FUZZ_CHECK(fast.stops == plain.stops);
-        FUZZ_CHECK(fast.places == plain.places);
-        FUZZ_CHECK(fast.placeWords == plain.placeWords);
+        FUZZ_CHECK(fast.oddBytes == plain.oddBytes);
+        FUZZ_CHECK(fast.keywordStarts == plain.keywordStarts);
+        FUZZ_CHECK(fast.keywordStartWords == plain.keywordStartWords);
     }
 }
 
@@ -65,7 +65,7 @@ void checkLineEnds(const std::vector<std::uint8_t>& block) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
-    std::vector<std::uint8_t> block(data + 1, data + std::min<std::size_t>(size, 1 + BlockLines::capacity));
+    std::vector<std::uint8_t> block(data + 1, data + std::min<std::size_t>(size, 1 + BlockMarks::capacity));
     constexpr std::size_t places[] = {15, 16, 17, 31, 32, 33, 63, 64};
     constexpr std::string_view inserts[] = {"\r\n", "LAYERCALL", "reFp\xA7int", "fP"};
     const std::size_t place = places[data[0] & 7];

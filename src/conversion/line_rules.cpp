@@ -64,13 +64,13 @@ template <class Write>
 [[gnu::always_inline]] inline void applyRules(std::string_view line, KeywordsHeld held, char* scratch,
                                               Write&& write) {
     std::string_view current = line;
-    if (held.first) {
+    if (held.layerCall) {
         const std::size_t kept = keptBeforeBracket(line, 3, layerCallTail);
         write(layerMarkerLine, noTail);
         // The cut may have taken the second keyword away; the tail, which
         // begins with a blank, adds none.
         const std::string_view head = line.substr(0, kept);
-        if (!held.second || !holdsKeyword(head, keywords.second())) {
+        if (!held.refPoint || !holdsKeyword(head, keywords.refPoint())) {
             write(head, layerCallTail);
             return;
         }
@@ -85,22 +85,22 @@ template <class Write>
     write(current.substr(0, keptBeforeBracket(current, 1, refPointTail)), refPointTail);
 }
 
-// Which keywords line holds, from the places the marking found in it
-// where they are known. Each place is where one of the keywords stands, and
-// their first letters differ, so its first byte tells which: the first and
-// the next place tell all, unless both are the same keyword (the other may
-// follow); then the whole line is looked at.
-KeywordsHeld keywordsAt(std::string_view line, LinePlaces places) {
-    constexpr char firstLetter = keywords.first().text()[0];
-    static_assert(firstLetter != keywords.second().text()[0]);
-    const auto firstAt = [&](std::size_t place) {
-        return detail::counterparts[static_cast<unsigned char>(line[place])] == firstLetter;
+// Which keywords line holds, from where the marking found keywords starting
+// in it. The two keywords' first letters differ, so the first byte of a
+// start tells which: the first and the next start tell all, unless both
+// are the same keyword (the other may follow); then the whole line is
+// looked at.
+KeywordsHeld keywordsAt(std::string_view line, LineKeywordStarts starts) {
+    constexpr char layerCallLetter = keywords.layerCall().text()[0];
+    static_assert(layerCallLetter != keywords.refPoint().text()[0]);
+    const auto layerCallAt = [&](std::size_t start) {
+        return detail::upperCaseForm[static_cast<unsigned char>(line[start])] == layerCallLetter;
     };
-    if (places.known && places.next >= line.size()) {
-        const bool first = firstAt(places.first);
-        return KeywordsHeld{first, !first};
+    if (starts.marked && starts.next >= line.size()) {
+        const bool layerCall = layerCallAt(starts.first);
+        return KeywordsHeld{layerCall, !layerCall};
     }
-    if (places.known && firstAt(places.first) != firstAt(places.next)) return KeywordsHeld{true, true};
+    if (starts.marked && layerCallAt(starts.first) != layerCallAt(starts.next)) return KeywordsHeld{true, true};
     return holdsKeywords(line, keywords);
 }
 
@@ -115,7 +115,7 @@ void makeRoom(TextLine& rewritten, std::size_t lineSize) {
 void convertLine(textfile::FileTable& files, int fileNumber, const TextLine& line, TextLine& rewritten) {
     const KeywordsHeld held = holdsKeywords(line, keywords);
     // Most lines hold neither keyword: they are written as read, uncopied.
-    if (!held.first && !held.second) {
+    if (!held.layerCall && !held.refPoint) {
         files.writeLine(fileNumber, line);
         return;
     }
@@ -133,9 +133,9 @@ void convertLine(textfile::FileTable& files, int fileNumber, const TextLine& lin
     });
 }
 
-void convertLineInBlock(std::string_view line, LinePlaces places, textfile::OpenFile& output) {
-    const KeywordsHeld held = keywordsAt(line, places);
-    if (!held.first && !held.second) {
+void convertLineInBlock(std::string_view line, LineKeywordStarts starts, textfile::OpenFile& output) {
+    const KeywordsHeld held = keywordsAt(line, starts);
+    if (!held.layerCall && !held.refPoint) {
         output.appendLine(line, noTail);
         return;
     }

@@ -14,8 +14,8 @@ namespace tolmar::conversion {
 
 namespace {
 
-constexpr std::string_view firstKeyword = ruleKeywords.first().text();
-constexpr std::string_view secondKeyword = ruleKeywords.second().text();
+constexpr std::string_view layerCallKeyword = ruleKeywords.layerCall().text();
+constexpr std::string_view refPointKeyword = ruleKeywords.refPoint().text();
 
 #if defined(__SSE2__)
 // The bytes that count as a letter in the keyword test (at most three),
@@ -24,7 +24,7 @@ constexpr std::array<std::uint8_t, 3> bytesCountingAs(char letter) {
     std::array<std::uint8_t, 3> bytes{};
     std::size_t count = 0;
     for (int value = 0; value < 256; ++value)
-        if (detail::counterparts[static_cast<std::size_t>(value)] == letter && count < bytes.size())
+        if (detail::upperCaseForm[static_cast<std::size_t>(value)] == letter && count < bytes.size())
             bytes[count++] = static_cast<std::uint8_t>(value);
     for (std::size_t i = count; i < bytes.size(); ++i) bytes[i] = bytes[0];
     return bytes;
@@ -32,8 +32,8 @@ constexpr std::array<std::uint8_t, 3> bytesCountingAs(char letter) {
 
 bool keywordStartsAt(std::string_view bytes, std::size_t at) {
     const std::string_view rest = bytes.substr(at);
-    return (rest.size() >= firstKeyword.size() && detail::keywordAt(rest, 0, firstKeyword)) ||
-           (rest.size() >= secondKeyword.size() && detail::keywordAt(rest, 0, secondKeyword));
+    return (rest.size() >= layerCallKeyword.size() && detail::keywordAt(rest, 0, layerCallKeyword)) ||
+           (rest.size() >= refPointKeyword.size() && detail::keywordAt(rest, 0, refPointKeyword));
 }
 
 // The test of one letter of a keyword over width bytes: each byte that
@@ -48,7 +48,7 @@ struct LetterTest {
     static constexpr std::array<std::uint8_t, 3> set = bytesCountingAs(letter);
     static_assert([] {
         std::size_t count = 0;
-        for (int value = 0; value < 256; ++value) count += detail::counterparts[static_cast<std::size_t>(value)] == letter;
+        for (int value = 0; value < 256; ++value) count += detail::upperCaseForm[static_cast<std::size_t>(value)] == letter;
         return count <= 3;
     }());
     static constexpr auto small = static_cast<char>(set[0] | 0x20);
@@ -86,12 +86,12 @@ template <std::size_t width>
 struct KeywordPlaces {
     using Chars = typename Lanes<width>::Chars;
     static constexpr std::size_t tested = 2;  // the first of the two letters tested
-    static_assert(firstKeyword.size() >= tested + 2 && secondKeyword.size() >= tested + 2);
-    static_assert(tested + 1 <= textfile::BlockLines::stepReach);
-    const LetterTest<firstKeyword[tested], Chars> firstOfFirst;
-    const LetterTest<firstKeyword[tested + 1], Chars> secondOfFirst;
-    const LetterTest<secondKeyword[tested], Chars> firstOfSecond;
-    const LetterTest<secondKeyword[tested + 1], Chars> secondOfSecond;
+    static_assert(layerCallKeyword.size() >= tested + 2 && refPointKeyword.size() >= tested + 2);
+    static_assert(tested + 1 <= BlockMarks::stepReach);
+    const LetterTest<layerCallKeyword[tested], Chars> firstOfFirst;
+    const LetterTest<layerCallKeyword[tested + 1], Chars> secondOfFirst;
+    const LetterTest<refPointKeyword[tested], Chars> firstOfSecond;
+    const LetterTest<refPointKeyword[tested + 1], Chars> secondOfSecond;
     Chars caseBit;
 
     [[gnu::always_inline]] KeywordPlaces() { caseBit = Chars{} + static_cast<char>(0x20); }
@@ -120,15 +120,15 @@ struct KeywordPlaces {
 }  // namespace
 
 #if defined(__SSE2__)
-void markBlock16(const std::uint8_t* block, std::size_t size, textfile::BlockLines& lines) {
+void markBlock16(const std::uint8_t* block, std::size_t size, BlockMarks& lines) {
     const KeywordPlaces<16> places;
-    textfile::markLinesWith<16>(block, size, lines, places);
+    markLinesWith<16>(block, size, lines, places);
 }
 
 [[gnu::target("avx2"), gnu::flatten]] void markBlock32(const std::uint8_t* block, std::size_t size,
-                                                       textfile::BlockLines& lines) {
+                                                       BlockMarks& lines) {
     const KeywordPlaces<32> places;
-    textfile::markLinesWith<32>(block, size, lines, places);
+    markLinesWith<32>(block, size, lines, places);
 }
 
 // 32 bytes at a time where the CPU has AVX2, else sixteen (SSE2), both
@@ -136,15 +136,15 @@ void markBlock16(const std::uint8_t* block, std::size_t size, textfile::BlockLin
 BlockMarking widestMarking() { return wideLanesAvailable() ? markBlock32 : markBlock16; }
 #else
 // Without SSE2 every width is one byte a step, each place tried whole.
-void markBlock16(const std::uint8_t* block, std::size_t size, textfile::BlockLines& lines) {
-    const std::string_view bytes(reinterpret_cast<const char*>(block), std::min(size, textfile::BlockLines::capacity));
-    textfile::markLinesPlain(block, size, lines, [&](std::size_t at) {
-        for (const std::string_view keyword : {firstKeyword, secondKeyword})
+void markBlock16(const std::uint8_t* block, std::size_t size, BlockMarks& lines) {
+    const std::string_view bytes(reinterpret_cast<const char*>(block), std::min(size, BlockMarks::capacity));
+    markLinesPlain(block, size, lines, [&](std::size_t at) {
+        for (const std::string_view keyword : {layerCallKeyword, refPointKeyword})
             if (bytes.size() - at >= keyword.size() && detail::keywordAt(bytes, at, keyword)) return true;
         return false;
     });
 }
-void markBlock32(const std::uint8_t* block, std::size_t size, textfile::BlockLines& lines) {
+void markBlock32(const std::uint8_t* block, std::size_t size, BlockMarks& lines) {
     markBlock16(block, size, lines);
 }
 BlockMarking widestMarking() { return markBlock16; }

@@ -6,24 +6,25 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "textfile/line_end_scan.h"
+#include "conversion/block_marks.h"
 
 namespace tolmar::conversion {
 
-// Where the marking found places in a line of the block, as offsets in the
-// line: the first, and the next after it (the line's size when there is none
-// in the line). Not known for a line joined from two blocks.
-struct LinePlaces {
-    bool known = false;
+// Where keywords start in a line of the block, as the block's marking
+// found them, as offsets in the line: the first, and the next after it (the
+// line's size where there is none). Not marked for a line joined from two
+// blocks.
+struct LineKeywordStarts {
+    bool marked = false;
     std::size_t first = 0;
     std::size_t next = 0;
 };
 
 // The marks of block[0, size) (size at most 512) in lines: its line ends and
-// other special bytes, and as places those where LAYERCALL or REFPOINT
+// odd bytes, and as keyword starts those where LAYERCALL or REFPOINT
 // stands whole in the upper-case form (only a line holding one can be
-// changed by the rules). Reads block[0, textfile::BlockLines::scanReach).
-using BlockMarking = void (*)(const std::uint8_t* block, std::size_t size, textfile::BlockLines& lines);
+// changed by the rules). Reads block[0, BlockMarks::scanReach).
+using BlockMarking = void (*)(const std::uint8_t* block, std::size_t size, BlockMarks& lines);
 
 // The marking in the widest steps this CPU has: markBlock32 where
 // wideLanesAvailable(), else markBlock16. The loop takes it once.
@@ -31,7 +32,7 @@ BlockMarking widestMarking();
 
 // The marking sixteen and 32 bytes a step (the wide one only where
 // wideLanesAvailable()).
-void markBlock16(const std::uint8_t* block, std::size_t size, textfile::BlockLines& lines);
-void markBlock32(const std::uint8_t* block, std::size_t size, textfile::BlockLines& lines);
+void markBlock16(const std::uint8_t* block, std::size_t size, BlockMarks& lines);
+void markBlock32(const std::uint8_t* block, std::size_t size, BlockMarks& lines);
 
 }  // namespace tolmar::conversion

@@ -31,6 +31,9 @@ enum class FileKind { disk, hostDevice, keyboard };
 class OpenFile {
 public:
     static constexpr std::size_t bufferSize = 512;
+    // A block read may be read this far from its start: the conversion's
+    // marking looks up to three bytes past its end, at bytes that do not count.
+    static constexpr std::size_t blockReach = bufferSize + 3;
 
     // The file reads the keyboard (which may be null) until it is given a
     // host handle.
@@ -59,7 +62,7 @@ public:
     // writing.
     bool givesBlockLines() const { return mode_ == FileMode::reading && kind_ == FileKind::disk && holdsHandle() && dataRemaining_; }
     bool takesBlockLines() const { return mode_ == FileMode::writing && kind_ == FileKind::disk && holdsHandle(); }
-    // The block read: blockSize() bytes, and BlockLines::scanReach readable.
+    // The block read: blockSize() bytes, and blockReach readable.
     const std::uint8_t* block() const { return buffer_.data(); }
     std::size_t blockSize() const { return count_; }
     // Where the next byte to read stands in the block.
@@ -120,11 +123,9 @@ private:
     bool dataRemaining_ = true;
     bool cutPending_ = false;
     std::uint64_t blocksRead_ = 0;
-    // The block; the bytes behind it are only read by the marking. It starts
-    // a cache line: the system's copies into and out of it took about 1 %
-    // less time so.
-    alignas(64) std::array<std::uint8_t, BlockLines::scanReach> buffer_{};
-    static_assert(BlockLines::capacity == bufferSize);
+    // The block, starting a cache line so that the system's copies into and
+    // out of it touch the fewest lines.
+    alignas(64) std::array<std::uint8_t, blockReach> buffer_{};
     // A line that began at the end of the block before, without a special
     // byte, while the block after it is looked at: its first carrySize_
     // bytes are those from the block before. readLine starts with them.

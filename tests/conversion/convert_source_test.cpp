@@ -89,7 +89,7 @@ TEST(ConvertSource, EveryByteThatMattersAtEveryPlace) {
     }
 }
 
-using BlockMarking = void (*)(const std::uint8_t*, std::size_t, textfile::BlockLines&);
+using BlockMarking = void (*)(const std::uint8_t*, std::size_t, conversion::BlockMarks&);
 
 struct RuleMarking {
     const char* name;
@@ -107,13 +107,13 @@ std::vector<RuleMarking> ruleMarkings() {
 // The rule places the marking finds in text (at most one block), in order;
 // the bytes behind the text in the marking's reach are those of behind.
 std::vector<std::size_t> markedRulePlaces(BlockMarking mark, const std::string& text, const std::string& behind) {
-    std::array<std::uint8_t, textfile::BlockLines::scanReach> block{};
+    std::array<std::uint8_t, conversion::BlockMarks::scanReach> block{};
     for (std::size_t i = 0; i < block.size(); ++i)
         block[i] = static_cast<std::uint8_t>(i < text.size() ? text[i] : behind[(i - text.size()) % behind.size()]);
-    textfile::BlockLines lines;
+    conversion::BlockMarks lines;
     mark(block.data(), text.size(), lines);
     std::vector<std::size_t> places;
-    for (std::size_t at = lines.firstPlace(0, text.size()); at != text.size(); at = lines.firstPlace(at + 1, text.size()))
+    for (std::size_t at = lines.firstKeywordStart(0, text.size()); at != text.size(); at = lines.firstKeywordStart(at + 1, text.size()))
         places.push_back(at);
     return places;
 }
@@ -172,12 +172,12 @@ TEST(MarkBlock, RulePlacesOfEveryWidthAgreeWithTryingEveryPlace) {
 // by byte marking, and each place of a whole keyword: a block with both.
 TEST(MarkBlock, PlainMarkingGivesLinesAndPlaces) {
     const std::string text = "a\r\nLayerCall(\r\r\n\nREFPOINT\x1A" "refpoin";
-    textfile::BlockLines lines;
+    conversion::BlockMarks lines;
     markBlockPlain(reinterpret_cast<const std::uint8_t*>(text.data()), text.size(), lines);
     EXPECT_EQ(lines.lineEnds[0], std::uint64_t{1} << 2 | std::uint64_t{1} << 15);
-    EXPECT_EQ(lines.stops[0], std::uint64_t{1} << 13 | std::uint64_t{1} << 16 | std::uint64_t{1} << 25);
-    EXPECT_EQ(lines.places[0], std::uint64_t{1} << 3 | std::uint64_t{1} << 17);
-    EXPECT_EQ(lines.placeWords, 1u);
+    EXPECT_EQ(lines.oddBytes[0], std::uint64_t{1} << 13 | std::uint64_t{1} << 16 | std::uint64_t{1} << 25);
+    EXPECT_EQ(lines.keywordStarts[0], std::uint64_t{1} << 3 | std::uint64_t{1} << 17);
+    EXPECT_EQ(lines.keywordStartWords, 1u);
 }
 
 // Every line a keyword line, lines of every length around the block size,

@@ -162,8 +162,8 @@ TEST(ConvertLine, ResultLongerThanLimitRaisesFive) {
 bool heldByPair(std::string_view line, std::string_view keyword) {
     const KeywordsHeld held = holdsKeywords(line, ruleKeywords);
     const bool first = keyword == "LAYERCALL";
-    EXPECT_FALSE(first ? held.second : held.first) << line;
-    return first ? held.first : held.second;
+    EXPECT_FALSE(first ? held.refPoint : held.layerCall) << line;
+    return first ? held.layerCall : held.refPoint;
 }
 
 // The keyword compare in eight-byte steps against the byte-by-byte one: each
@@ -201,14 +201,14 @@ TEST(TextOperations, BothKeywordsFoundTogether) {
                 };
                 const std::string both = join(layer, refWhole);
                 KeywordsHeld held = holdsKeywords(both, ruleKeywords);
-                EXPECT_TRUE(held.first && held.second) << both;
+                EXPECT_TRUE(held.layerCall && held.refPoint) << both;
                 const std::string refBroken = join(layer, ref);
                 held = holdsKeywords(refBroken, ruleKeywords);
-                EXPECT_TRUE(held.first && !held.second) << refBroken;
+                EXPECT_TRUE(held.layerCall && !held.refPoint) << refBroken;
                 std::string layerBroken = both;
                 layerBroken[layerBroken.find("LaYer") + 2] = '\x84';
                 held = holdsKeywords(layerBroken, ruleKeywords);
-                EXPECT_TRUE(!held.first && held.second) << layerBroken;
+                EXPECT_TRUE(!held.layerCall && held.refPoint) << layerBroken;
             }
         }
     }

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "textfile/line_end_scan.h"
+#include "conversion/block_marks.h"
 
 namespace tolmar::textfile {
 class FileTable;
@@ -21,6 +21,6 @@ void convertSourceLineByLine(textfile::FileTable& files, int sourceFile, int out
 
 // The block's marks as conversion::markBlock16 and markBlock32 make them,
 // one byte at a time, trying every place for both keywords.
-void markBlockPlain(const std::uint8_t* block, std::size_t size, textfile::BlockLines& lines);
+void markBlockPlain(const std::uint8_t* block, std::size_t size, conversion::BlockMarks& lines);
 
 }  // namespace tolmar::testing
