@@ -251,6 +251,10 @@ def main():
             print("%-9s %4d MiB: tolmar/dd %.2f (target <= %.2f) %s, tolmar/awk %.2f; %s"
                   % (kind, mib, r, limits[kind], verdict(r <= limits[kind]), ratio_medians(times, "tolmar", "awk"),
                      interval_text(per_round(times, "tolmar", "dd"))))
+            if before:
+                print("%-9s %4d MiB: before build tolmar/dd %.2f; %s; after/before per round %.3f"
+                      % (kind, mib, ratio_medians(times, "before", "dd"), interval_text(per_round(times, "before", "dd")),
+                         ratio_medians(times, "tolmar", "before")))
         # All rounds of the realistic sources together: the same target for
         # every size, so their rounds pool, and the interval narrows.
         big = [r for r in judged if r[0] == "realistic"]

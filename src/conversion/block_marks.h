@@ -152,9 +152,8 @@ template <std::size_t width, bool whole, class Keywords>
     std::uint64_t crBelow = 0;  // the top CR of a CR LF of the word before
     Chars specialRow;
     if constexpr (width == 32) std::memcpy(&specialRow, specialLookUpRow.data(), sizeof specialRow);
-    // Not unrolled over the words: so unrolled, the 32-byte marking's code
-    // took 8 KB in place of 2.8 KB, and a run on a realistic source about
-    // 1 % more time, for a few instructions fewer.
+    // Not unrolled over the words: that makes the code three times as big
+    // for no gain.
     for (std::size_t word = 0; word < BlockMarks::wordCount; ++word) {
         std::uint64_t specials = 0, pairCrs = 0, maybe = 0;
         for (unsigned part = 0; part < 64 / width; ++part) {

@@ -76,14 +76,12 @@ struct LetterTest {
     }
 };
 
-// The places where the third and fourth letters of either keyword stand
-// behind them (YE, FP), width at a time, for the block's marking: only those
-// places are compared whole. The pairs are rare outside the keywords, unlike
-// their first two letters (LA, RE), which stood at about 1.6 places a block
-// in a scenery source that were no keyword. The letter vectors are made once
-// per block.
+// Where a keyword may start, width places at a time, for the block's
+// marking: where the third and fourth letters of either keyword (YE, FP)
+// stand, a pair rare outside the keywords (unlike LA, RE); only those places
+// are compared whole. The letter vectors are made once per block.
 template <std::size_t width>
-struct KeywordPlaces {
+struct KeywordStartFinder {
     using Chars = typename Lanes<width>::Chars;
     static constexpr std::size_t tested = 2;  // the first of the two letters tested
     static_assert(layerCallKeyword.size() >= tested + 2 && refPointKeyword.size() >= tested + 2);
@@ -94,7 +92,7 @@ struct KeywordPlaces {
     const LetterTest<refPointKeyword[tested + 1], Chars> secondOfSecond;
     Chars caseBit;
 
-    [[gnu::always_inline]] KeywordPlaces() { caseBit = Chars{} + static_cast<char>(0x20); }
+    [[gnu::always_inline]] KeywordStartFinder() { caseBit = Chars{} + static_cast<char>(0x20); }
     // The bits of the width places from step on where the tested letters stand.
     [[gnu::always_inline]] std::uint64_t candidates(const std::uint8_t* step) const {
         Chars here;
@@ -121,14 +119,14 @@ struct KeywordPlaces {
 
 #if defined(__SSE2__)
 void markBlock16(const std::uint8_t* block, std::size_t size, BlockMarks& lines) {
-    const KeywordPlaces<16> places;
-    markLinesWith<16>(block, size, lines, places);
+    const KeywordStartFinder<16> keywords;
+    markLinesWith<16>(block, size, lines, keywords);
 }
 
 [[gnu::target("avx2"), gnu::flatten]] void markBlock32(const std::uint8_t* block, std::size_t size,
                                                        BlockMarks& lines) {
-    const KeywordPlaces<32> places;
-    markLinesWith<32>(block, size, lines, places);
+    const KeywordStartFinder<32> keywords;
+    markLinesWith<32>(block, size, lines, keywords);
 }
 
 // 32 bytes at a time where the CPU has AVX2, else sixteen (SSE2), both
