@@ -60,8 +60,12 @@ public:
     // Whether the lines of the block read may be taken so: a disk file open
     // for reading, with data left; or, for the output, a disk file open for
     // writing.
-    bool givesBlockLines() const { return mode_ == FileMode::reading && kind_ == FileKind::disk && holdsHandle() && dataRemaining_; }
-    bool takesBlockLines() const { return mode_ == FileMode::writing && kind_ == FileKind::disk && holdsHandle(); }
+    bool givesBlockLines() const {
+        return mode_ == FileMode::reading && kind_ == FileKind::disk && holdsHandle() && dataRemaining_;
+    }
+    bool takesBlockLines() const {
+        return mode_ == FileMode::writing && kind_ == FileKind::disk && holdsHandle();
+    }
     // The block read: blockSize() bytes, and blockReach readable.
     const std::uint8_t* block() const { return buffer_.data(); }
     std::size_t blockSize() const { return count_; }

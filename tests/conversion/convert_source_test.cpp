@@ -274,16 +274,19 @@ TEST(ConvertSource, OneFailedReadOrWriteEndsTheRun) {
                 const std::string what = std::string(loop == Loop::blocks ? "blocks" : "lines") + ", call " +
                                          std::to_string(skip) + " of " + std::to_string(count) + " of " +
                                          std::to_string(int(c.operation)) + ", fault " + std::to_string(int(c.fault));
-                const LoopResult result = convertOnFakeDisk(loop, source, std::nullopt, LoopFault{c.operation, c.fault, skip});
+                const LoopFault fault{c.operation, c.fault, skip};
+                const LoopResult result = convertOnFakeDisk(loop, source, std::nullopt, fault);
                 EXPECT_EQ(result.error, c.error) << what;
                 // The failed call was the last of its kind.
                 EXPECT_EQ(countOf(result, c.operation), skip + 1) << what;
-                // Output written out before the failure stays, none after it.
-                const std::size_t kept = c.operation == Operation::write ? std::size_t(skip) * 512 : std::string::npos;
                 if (c.operation == Operation::write) {
-                    EXPECT_EQ(result.output, clean.output.substr(0, kept)) << what;
+                    // What went out before the failed write-out stays; that block is lost.
+                    EXPECT_EQ(result.output, clean.output.substr(0, std::size_t(skip) * 512)) << what;
                 } else {
-                    EXPECT_EQ(result.output, clean.output.substr(0, result.output.size())) << what;
+                    // The lines read before the failure, written out at closing: none
+                    // before the first read, all before the last (the one at the end).
+                    const std::size_t size = skip == 0 ? 0 : skip == count - 1 ? clean.output.size() : result.output.size();
+                    EXPECT_EQ(result.output, clean.output.substr(0, size)) << what;
                 }
             }
         }
