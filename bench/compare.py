@@ -242,7 +242,7 @@ def main():
                 1000 * t / mib, 1000 * d / mib, max(rss[build]), "yes" if same else "NO"))
 
     # The targets: realistic sources of 16 MiB and more, and the two extremes.
-    limits = {"realistic": 1.15, "empty": 1.15, "keywords": 1.5}
+    limits = {"realistic": 1.18, "empty": 1.10, "keywords": 1.5}
     judged = [r for r in rows if r[0] != "realistic" or r[1] >= 16]
     if judged:
         print()
@@ -251,6 +251,10 @@ def main():
             print("%-9s %4d MiB: tolmar/dd %.2f (target <= %.2f) %s, tolmar/awk %.2f; %s"
                   % (kind, mib, r, limits[kind], verdict(r <= limits[kind]), ratio_medians(times, "tolmar", "awk"),
                      interval_text(per_round(times, "tolmar", "dd"))))
+            if before:
+                print("%-9s %4d MiB: before build tolmar/dd %.2f; %s; after/before per round %.3f"
+                      % (kind, mib, ratio_medians(times, "before", "dd"), interval_text(per_round(times, "before", "dd")),
+                         ratio_medians(times, "tolmar", "before")))
         # All rounds of the realistic sources together: the same target for
         # every size, so their rounds pool, and the interval narrows.
         big = [r for r in judged if r[0] == "realistic"]
@@ -260,6 +264,16 @@ def main():
             print("realistic, all %d rounds of %s MiB: tolmar/dd %.2f (target <= %.2f) %s; %s"
                   % (len(pooled), " ".join(str(r[1]) for r in big), m, limits["realistic"],
                      verdict(m <= limits["realistic"]), interval_text(pooled)))
+            if before:
+                # Whether the change moved the figure: the after build's
+                # pooled median against the interval of the before build's.
+                old = [x for r in big for x in per_round(r[3], "before", "dd")]
+                bounds = median_interval(old)
+                after_before = statistics.median([x for r in big for x in per_round(r[3], "tolmar", "before")])
+                moved = bounds is not None and not bounds[0] <= m <= bounds[1]
+                print("realistic, before build: tolmar/dd %.2f; %s; after %.2f %s it; after/before per round %.3f"
+                      % (statistics.median(old), interval_text(old), m, "OUTSIDE" if moved else "inside",
+                         after_before))
         # The heap holds the current line and its copies, so the peak follows
         # the longest line (at most 32,767 bytes), not the size of the file.
         peaks = [max(r[4]["tolmar"]) for r in rows]

@@ -26,8 +26,10 @@
 #include "conversion/rule_place.h"
 #include "host/posix/posix_file_system.h"
 #include "memory_file_system.h"
+#include "support/reference_loop.h"
 #include "textfile/file_table.h"
 #include "textfile/line_end_scan.h"
+#include "support/read_line.h"
 
 namespace {
 
@@ -55,7 +57,7 @@ std::vector<TextLine> readAllLines(FileTable& files) {
     std::vector<TextLine> lines;
     files.openForReading(1, sourceName);
     do {
-        lines.push_back(files.readLine(1));
+        lines.push_back(tolmar::testing::readLine(files, 1));
     } while (!files.atEndOfData(1));
     files.closeAll();
     return lines;
@@ -130,7 +132,7 @@ void lineByLineBench(benchmark::State& state) {
     for (auto _ : state) {
         files.openForReading(1, sourceName);
         files.openForWriting(2, outputName);
-        tolmar::conversion::convertSourceLineByLine(files, 1, 2);
+        tolmar::testing::convertSourceLineByLine(files, 1, 2);
         files.closeAll();
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * sourceBytes().size()));
@@ -197,7 +199,7 @@ BENCHMARK(posixBlockCopyBench)->Name("posix/copy in 512-byte blocks")->Unit(benc
 
 // The marking of each 512-byte block on its own, in each width, over the
 // whole source held in memory.
-using Marking = void (*)(const std::uint8_t*, std::size_t, tolmar::textfile::BlockLines&);
+using Marking = void (*)(const std::uint8_t*, std::size_t, tolmar::conversion::BlockMarks&);
 
 bool widthAvailable(benchmark::State& state, bool wide) {
     if (wide && !tolmar::wideLanesAvailable()) {
@@ -214,14 +216,14 @@ void markingBench(benchmark::State& state, Marking mark, bool wide) {
     // The marking reads a byte past a whole block.
     std::vector<std::uint8_t> padded(sourceBytes().begin(), sourceBytes().end());
     const std::size_t size = padded.size();
-    padded.resize(size + tolmar::textfile::BlockLines::scanReach);
-    tolmar::textfile::BlockLines lines;
+    padded.resize(size + tolmar::conversion::BlockMarks::scanReach);
+    tolmar::conversion::BlockMarks lines;
     std::size_t places = 0;
     for (auto _ : state) {
         for (std::size_t at = 0; at < size; at += 512) {
             mark(padded.data() + at, std::min<std::size_t>(512, size - at), lines);
             benchmark::DoNotOptimize(lines);
-            places += static_cast<std::size_t>(std::popcount(lines.placeWords));
+            places += static_cast<std::size_t>(std::popcount(lines.keywordStartWords));
         }
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));

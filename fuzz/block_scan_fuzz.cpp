@@ -1,9 +1,7 @@
 // The scans over each block, in every width this CPU can run, against
 // their plain versions: the marking of line ends, the other special bytes
-// and the places of a keyword (conversion::markBlock), and the search for
-// the next special byte (textfile::findSpecial); the inline copy of a
-// line's pieces (copyBytes) against memcpy; and the search for one byte in
-// a line (conversion::findByte) against the standard library's.
+// and the places of a keyword (conversion::markBlock16 and 32), and the
+// search for the next special byte (textfile::findSpecial).
 //
 // The first input byte puts something where the steps of the widths meet:
 // its low three bits pick a place (15, 16, 17, 31, 32, 33, 63 or 64), bit 3
@@ -21,36 +19,36 @@
 #include <string_view>
 #include <vector>
 
-#include "common/copy_bytes.h"
 #include "common/vector_lanes.h"
 #include "conversion/rule_place.h"
+#include "support/reference_loop.h"
 #include "conversion/text_operations.h"
 #include "fuzz_check.h"
-#include "textfile/line_end_scan.h"
+#include "conversion/block_marks.h"
 
 namespace {
 
-using tolmar::textfile::BlockLines;
+using tolmar::conversion::BlockMarks;
 
-using Mark = void (*)(const std::uint8_t*, std::size_t, BlockLines&);
-using Block = std::array<std::uint8_t, BlockLines::scanReach>;
+using Mark = void (*)(const std::uint8_t*, std::size_t, BlockMarks&);
+using Block = std::array<std::uint8_t, BlockMarks::scanReach>;
 
 void checkMarking(const Block& block, std::size_t size) {
-    BlockLines plain;
-    tolmar::conversion::markBlockPlain(block.data(), size, plain);
-    std::vector<Mark> widths = {tolmar::conversion::markBlock16, tolmar::conversion::markBlock};
+    BlockMarks plain;
+    tolmar::testing::markBlockPlain(block.data(), size, plain);
+    std::vector<Mark> widths = {tolmar::conversion::markBlock16, tolmar::conversion::widestMarking()};
     if (tolmar::wideLanesAvailable()) widths.push_back(tolmar::conversion::markBlock32);
     for (const Mark mark : widths) {
-        BlockLines fast;
+        BlockMarks fast;
         fast.lineEnds.fill(~std::uint64_t{0});  // what a block before left
-        fast.stops.fill(~std::uint64_t{0});
-        fast.places.fill(~std::uint64_t{0});
-        fast.placeWords = ~0u;
+        fast.oddBytes.fill(~std::uint64_t{0});
+        fast.keywordStarts.fill(~std::uint64_t{0});
+        fast.keywordStartWords = ~0u;
         mark(block.data(), size, fast);
         FUZZ_CHECK(fast.lineEnds == plain.lineEnds);
-        FUZZ_CHECK(fast.stops == plain.stops);
-        FUZZ_CHECK(fast.places == plain.places);
-        FUZZ_CHECK(fast.placeWords == plain.placeWords);
+        FUZZ_CHECK(fast.oddBytes == plain.oddBytes);
+        FUZZ_CHECK(fast.keywordStarts == plain.keywordStarts);
+        FUZZ_CHECK(fast.keywordStartWords == plain.keywordStartWords);
     }
 }
 
@@ -63,44 +61,11 @@ void checkLineEnds(const std::vector<std::uint8_t>& block) {
                    tolmar::textfile::findSpecialPlain(block.data() + from, end));
 }
 
-// Every tail of the block from the first bytes on copied inline, to an
-// offset the first input byte picks: the same bytes as memcpy's, and none
-// changed around them.
-void checkCopies(const std::vector<std::uint8_t>& block, std::uint8_t pick) {
-    const std::size_t to = pick % 17;
-    for (std::size_t from = 0; from <= block.size() && from <= 40; ++from) {
-        const std::size_t size = block.size() - from;
-        std::vector<std::uint8_t> copied(size + 40, 0xEE);
-        std::vector<std::uint8_t> expected = copied;
-        if (size != 0) std::memcpy(expected.data() + to, block.data() + from, size);
-        tolmar::copyBytes(copied.data() + to, block.data() + from, size);
-        FUZZ_CHECK(copied == expected);
-    }
-}
-
-// The search for one byte in a line against the standard library's: the
-// rules' ")" and "=", and a byte of the input, in the block as one line from
-// its first starts on, and in its first bytes as lines of up to three steps
-// from their start, middle and last byte. (The table test tries every start
-// of such lines, with one or two of the byte in them.)
-void checkByteSearch(const std::vector<std::uint8_t>& block, std::uint8_t pick) {
-    const std::string_view whole(reinterpret_cast<const char*>(block.data()), block.size());
-    for (const char sought : {')', '=', static_cast<char>(pick)}) {
-        for (std::size_t from = 0; from <= whole.size() + 1 && from <= 40; ++from)
-            FUZZ_CHECK(tolmar::conversion::findByte(whole, sought, from) == whole.find(sought, from));
-        for (std::size_t size = 0; size <= whole.size() && size <= 48; ++size) {
-            const std::string_view line = whole.substr(0, size);
-            for (const std::size_t from : {std::size_t{0}, size / 2, size == 0 ? 0 : size - 1})
-                FUZZ_CHECK(tolmar::conversion::findByte(line, sought, from) == line.find(sought, from));
-        }
-    }
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
-    std::vector<std::uint8_t> block(data + 1, data + std::min<std::size_t>(size, 1 + BlockLines::capacity));
+    std::vector<std::uint8_t> block(data + 1, data + std::min<std::size_t>(size, 1 + BlockMarks::capacity));
     constexpr std::size_t places[] = {15, 16, 17, 31, 32, 33, 63, 64};
     constexpr std::string_view inserts[] = {"\r\n", "LAYERCALL", "reFp\xA7int", "fP"};
     const std::size_t place = places[data[0] & 7];
@@ -116,7 +81,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             padded[i] = static_cast<std::uint8_t>(insert[(i - block.size()) % insert.size()]);
     checkMarking(padded, block.size());
     checkLineEnds(block);
-    checkCopies(block, data[0]);
-    checkByteSearch(block, data[0]);
     return 0;
 }

@@ -25,6 +25,7 @@
 #include "fuzz_check.h"
 #include "support/fake_file_system.h"
 #include "textfile/file_table.h"
+#include "support/read_line.h"
 
 using tolmar::RunError;
 using tolmar::TextLine;
@@ -114,7 +115,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     int error = 0;
     try {
         do {
-            lines.push_back(files.readLine(1));
+            lines.push_back(tolmar::testing::readLine(files, 1));
         } while (!files.atEndOfData(1));
     } catch (const RunError& raised) {
         error = raised.number();
@@ -128,7 +129,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // Used up: the end stays, and a further read has no data.
         FUZZ_CHECK(files.atEndOfData(1));
         try {
-            files.readLine(1);
+            tolmar::testing::readLine(files, 1);
             FUZZ_CHECK(!"a line read past the end");
         } catch (const RunError& raised) {
             FUZZ_CHECK(raised.number() == 62);

@@ -43,7 +43,7 @@ int main(int argc, char** argv) {
     const int in = ::open(argv[2], O_RDONLY);
     const int out = ::open("floor.out", O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (in < 0 || out < 0) fail("open");
-    alignas(64) static std::uint8_t block[tolmar::textfile::BlockLines::scanReach];
+    alignas(64) static std::uint8_t block[tolmar::conversion::BlockMarks::scanReach];
     alignas(64) static std::uint8_t output[blockSize];
     static std::uint8_t extra[blockSize];
     std::memset(extra, ' ', sizeof extra);
@@ -62,7 +62,7 @@ int main(int argc, char** argv) {
         }
     };
     const tolmar::conversion::BlockMarking mark = tolmar::conversion::widestMarking();
-    tolmar::textfile::BlockLines lines;
+    tolmar::conversion::BlockMarks lines;
     unsigned long visited = 0;
     for (;;) {
         const ssize_t got = ::read(in, block, blockSize);

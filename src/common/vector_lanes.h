@@ -15,7 +15,6 @@
 namespace tolmar {
 
 #if defined(__SSE2__)
-inline constexpr bool vectorScans = true;
 
 template <std::size_t width>
 struct Lanes;
@@ -54,7 +53,6 @@ inline const bool wide = [] {
 // Whether this CPU has AVX2.
 inline bool wideLanesAvailable() { return lanes_detail::wide; }
 #else
-inline constexpr bool vectorScans = false;
 inline bool wideLanesAvailable() { return false; }
 #endif
 

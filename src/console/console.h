@@ -2,10 +2,6 @@
 
 // The console dialogue: the screen model, showing lines, the prompted answer
 // with its line editor, and putting the console back at the end.
-//
-// This header is the contract that the conversion run and the endings rely
-// on. Private members and helpers may be added; the public operations keep
-// these names and meanings.
 
 #include <string_view>
 

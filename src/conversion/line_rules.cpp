@@ -33,8 +33,8 @@ static_assert(layerCallTail.size() - 4 + refPointTail.size() - 2 <= rewrittenGro
 // are rare in a scenery line, where E is in every longitude.
 [[gnu::always_inline]] inline bool holdsEqualsMark(std::string_view line) {
     static_assert(firstMark.size() == 4 && secondMark.size() == 4 && firstMark[2] == '=' && secondMark[2] == '=');
-    for (std::size_t at = findByte(line, '=', 2); at != std::string_view::npos && at + 1 < line.size();
-         at = findByte(line, '=', at + 1)) {
+    for (std::size_t at = line.find('=', 2); at != std::string_view::npos && at + 1 < line.size();
+         at = line.find('=', at + 1)) {
         const char letter = line[at - 1];
         if (line[at - 2] == ' ' && line[at + 1] == ' ' && (letter == firstMark[1] || letter == secondMark[1]))
             return true;
@@ -64,13 +64,13 @@ template <class Write>
 [[gnu::always_inline]] inline void applyRules(std::string_view line, KeywordsHeld held, char* scratch,
                                               Write&& write) {
     std::string_view current = line;
-    if (held.first) {
+    if (held.layerCall) {
         const std::size_t kept = keptBeforeBracket(line, 3, layerCallTail);
         write(layerMarkerLine, noTail);
         // The cut may have taken the second keyword away; the tail, which
         // begins with a blank, adds none.
         const std::string_view head = line.substr(0, kept);
-        if (!held.second || !holdsKeyword(head, keywords.second())) {
+        if (!held.refPoint || !holdsKeyword(head, keywords.refPoint())) {
             write(head, layerCallTail);
             return;
         }
@@ -85,32 +85,23 @@ template <class Write>
     write(current.substr(0, keptBeforeBracket(current, 1, refPointTail)), refPointTail);
 }
 
-// Which keywords line holds, from the places the marking found in it
-// where they are known. Each place is where one of the keywords stands, and
-// their first letters differ, so its first byte tells which: the first and
-// the next place tell all, unless both are the same keyword (the other may
-// follow); then the whole line is looked at.
-KeywordsHeld keywordsAt(std::string_view line, textfile::LinePlaces places) {
-    constexpr char firstLetter = keywords.first().text()[0];
-    static_assert(firstLetter != keywords.second().text()[0]);
-    constexpr unsigned first = 1;
-    constexpr unsigned second = 2;
-    const auto firstAt = [&](std::size_t place) {
-        return detail::counterparts[static_cast<unsigned char>(line[place])] == firstLetter;
+// Which keywords line holds, from where the marking found keywords starting
+// in it. The two keywords' first letters differ, so the first byte of a
+// start tells which: the first and the next start tell all, unless both
+// are the same keyword (the other may follow); then the whole line is
+// looked at.
+KeywordsHeld keywordsAt(std::string_view line, LineKeywordStarts starts) {
+    constexpr char layerCallLetter = keywords.layerCall().text()[0];
+    static_assert(layerCallLetter != keywords.refPoint().text()[0]);
+    const auto layerCallAt = [&](std::size_t start) {
+        return detail::upperCaseForm[static_cast<unsigned char>(line[start])] == layerCallLetter;
     };
-    // The answer as bits, made into the result at the one return: returned
-    // as a result on each path, g++ merged the results in memory, stored a
-    // byte and loaded both, a load that waits until the store is done.
-    unsigned held;
-    if (places.known && places.next >= line.size()) {
-        held = firstAt(places.first) ? first : second;
-    } else if (places.known && firstAt(places.first) != firstAt(places.next)) {
-        held = first | second;
-    } else {
-        const KeywordsHeld whole = holdsKeywords(line, keywords);
-        held = (whole.first ? first : 0) | (whole.second ? second : 0);
+    if (starts.marked && starts.next >= line.size()) {
+        const bool layerCall = layerCallAt(starts.first);
+        return KeywordsHeld{layerCall, !layerCall};
     }
-    return KeywordsHeld{(held & first) != 0, (held & second) != 0};
+    if (starts.marked && layerCallAt(starts.first) != layerCallAt(starts.next)) return KeywordsHeld{true, true};
+    return holdsKeywords(line, keywords);
 }
 
 // Room in rewritten for what the rules make of a line of lineSize bytes.
@@ -124,7 +115,7 @@ void makeRoom(TextLine& rewritten, std::size_t lineSize) {
 void convertLine(textfile::FileTable& files, int fileNumber, const TextLine& line, TextLine& rewritten) {
     const KeywordsHeld held = holdsKeywords(line, keywords);
     // Most lines hold neither keyword: they are written as read, uncopied.
-    if (!held.first && !held.second) {
+    if (!held.layerCall && !held.refPoint) {
         files.writeLine(fileNumber, line);
         return;
     }
@@ -142,13 +133,13 @@ void convertLine(textfile::FileTable& files, int fileNumber, const TextLine& lin
     });
 }
 
-void convertLineInBlock(std::string_view line, textfile::LinePlaces places, textfile::LineWriter& out) {
-    const KeywordsHeld held = keywordsAt(line, places);
-    if (!held.first && !held.second) {
-        out.writeLine(line);
+void convertLineInBlock(std::string_view line, LineKeywordStarts starts, textfile::OpenFile& output) {
+    const KeywordsHeld held = keywordsAt(line, starts);
+    if (!held.layerCall && !held.refPoint) {
+        output.appendLine(line, noTail);
         return;
     }
-    const auto write = [&](std::string_view head, std::string_view tail) { out.writeLine(head, tail); };
+    const auto write = [&](std::string_view head, std::string_view tail) { output.appendLine(head, tail); };
     constexpr std::size_t longestInBlocks = 2 * textfile::OpenFile::bufferSize;
     std::array<char, longestInBlocks + rewrittenGrowth> scratch;
     if (line.size() <= longestInBlocks) {

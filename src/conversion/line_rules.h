@@ -5,12 +5,12 @@
 #include <string_view>
 
 #include "common/text_line.h"
+#include "conversion/rule_place.h"
 #include "conversion/text_operations.h"
 
 namespace tolmar::textfile {
 class FileTable;
-class LineWriter;
-struct LinePlaces;
+class OpenFile;
 }
 
 namespace tolmar::conversion {
@@ -26,10 +26,9 @@ inline constexpr KeywordPair ruleKeywords("LAYERCALL", "REFPOINT");
 // before; its content on entry does not matter.
 void convertLine(textfile::FileTable& files, int fileNumber, const TextLine& line, TextLine& rewritten);
 
-// The same for a line the file layer hands over where it stands in the
-// block read, or joined from two blocks (without its line end), with the
-// places the block's marking found in it, written through out: no storage of the
-// run's is needed.
-void convertLineInBlock(std::string_view line, textfile::LinePlaces places, textfile::LineWriter& out);
+// The same for a line where it stands in the source's block read, or
+// joined from two blocks (without its line end), with where the block's
+// marking found keywords starting in it, appended to the output's block.
+void convertLineInBlock(std::string_view line, LineKeywordStarts starts, textfile::OpenFile& output);
 
 }  // namespace tolmar::conversion

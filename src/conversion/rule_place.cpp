@@ -14,8 +14,8 @@ namespace tolmar::conversion {
 
 namespace {
 
-constexpr std::string_view firstKeyword = ruleKeywords.first().text();
-constexpr std::string_view secondKeyword = ruleKeywords.second().text();
+constexpr std::string_view layerCallKeyword = ruleKeywords.layerCall().text();
+constexpr std::string_view refPointKeyword = ruleKeywords.refPoint().text();
 
 #if defined(__SSE2__)
 // The bytes that count as a letter in the keyword test (at most three),
@@ -24,7 +24,7 @@ constexpr std::array<std::uint8_t, 3> bytesCountingAs(char letter) {
     std::array<std::uint8_t, 3> bytes{};
     std::size_t count = 0;
     for (int value = 0; value < 256; ++value)
-        if (detail::counterparts[static_cast<std::size_t>(value)] == letter && count < bytes.size())
+        if (detail::upperCaseForm[static_cast<std::size_t>(value)] == letter && count < bytes.size())
             bytes[count++] = static_cast<std::uint8_t>(value);
     for (std::size_t i = count; i < bytes.size(); ++i) bytes[i] = bytes[0];
     return bytes;
@@ -32,22 +32,8 @@ constexpr std::array<std::uint8_t, 3> bytesCountingAs(char letter) {
 
 bool keywordStartsAt(std::string_view bytes, std::size_t at) {
     const std::string_view rest = bytes.substr(at);
-    return (rest.size() >= firstKeyword.size() && detail::keywordAt(rest, 0, firstKeyword)) ||
-           (rest.size() >= secondKeyword.size() && detail::keywordAt(rest, 0, secondKeyword));
-}
-
-// Hides v's value from the compiler, so that it keeps v in a register
-// instead of making the constant anew in every step of a loop (g++ does,
-// three instructions for each vector of one byte repeated). Only g++ needs
-// it, and clang refuses a vector of 32 bytes as the operand of an asm in a
-// function not marked for AVX.
-template <class Chars>
-[[gnu::always_inline]] inline void keepInRegister(Chars& v) {
-#if defined(__clang__)
-    (void)v;
-#else
-    asm("" : "+x"(v));
-#endif
+    return (rest.size() >= layerCallKeyword.size() && detail::keywordAt(rest, 0, layerCallKeyword)) ||
+           (rest.size() >= refPointKeyword.size() && detail::keywordAt(rest, 0, refPointKeyword));
 }
 
 // The test of one letter of a keyword over width bytes: each byte that
@@ -62,7 +48,7 @@ struct LetterTest {
     static constexpr std::array<std::uint8_t, 3> set = bytesCountingAs(letter);
     static_assert([] {
         std::size_t count = 0;
-        for (int value = 0; value < 256; ++value) count += detail::counterparts[static_cast<std::size_t>(value)] == letter;
+        for (int value = 0; value < 256; ++value) count += detail::upperCaseForm[static_cast<std::size_t>(value)] == letter;
         return count <= 3;
     }());
     static constexpr auto small = static_cast<char>(set[0] | 0x20);
@@ -76,15 +62,8 @@ struct LetterTest {
 
     [[gnu::always_inline]] LetterTest() {
         first = Chars{} + (byCase ? small : static_cast<char>(set[0]));
-        keepInRegister(first);
-        if constexpr (!byCase || oneMore) {
-            second = Chars{} + static_cast<char>(byCase ? set[2] : set[1]);
-            keepInRegister(second);
-        }
-        if constexpr (!byCase) {
-            third = Chars{} + static_cast<char>(set[2]);
-            keepInRegister(third);
-        }
+        if constexpr (!byCase || oneMore) second = Chars{} + static_cast<char>(byCase ? set[2] : set[1]);
+        if constexpr (!byCase) third = Chars{} + static_cast<char>(set[2]);
     }
     // folded is bytes | 0x20.
     [[gnu::always_inline]] void test(const Chars& bytes, const Chars& folded, Chars& counts) const {
@@ -97,28 +76,23 @@ struct LetterTest {
     }
 };
 
-// The places where the third and fourth letters of either keyword stand
-// behind them (YE, FP), width at a time, for the block's marking: only those
-// places are compared whole. The pairs are rare outside the keywords, unlike
-// their first two letters (LA, RE), which stood at about 1.6 places a block
-// in a scenery source that were no keyword. The letter vectors are made once
-// per block.
+// Where a keyword may start, width places at a time, for the block's
+// marking: where the third and fourth letters of either keyword (YE, FP)
+// stand, a pair rare outside the keywords (unlike LA, RE); only those places
+// are compared whole. The letter vectors are made once per block.
 template <std::size_t width>
-struct KeywordPlaces {
+struct KeywordStartFinder {
     using Chars = typename Lanes<width>::Chars;
     static constexpr std::size_t tested = 2;  // the first of the two letters tested
-    static_assert(firstKeyword.size() >= tested + 2 && secondKeyword.size() >= tested + 2);
-    static_assert(tested + 1 <= textfile::BlockLines::stepReach);
-    const LetterTest<firstKeyword[tested], Chars> firstOfFirst;
-    const LetterTest<firstKeyword[tested + 1], Chars> secondOfFirst;
-    const LetterTest<secondKeyword[tested], Chars> firstOfSecond;
-    const LetterTest<secondKeyword[tested + 1], Chars> secondOfSecond;
+    static_assert(layerCallKeyword.size() >= tested + 2 && refPointKeyword.size() >= tested + 2);
+    static_assert(tested + 1 <= BlockMarks::stepReach);
+    const LetterTest<layerCallKeyword[tested], Chars> firstOfFirst;
+    const LetterTest<layerCallKeyword[tested + 1], Chars> secondOfFirst;
+    const LetterTest<refPointKeyword[tested], Chars> firstOfSecond;
+    const LetterTest<refPointKeyword[tested + 1], Chars> secondOfSecond;
     Chars caseBit;
 
-    [[gnu::always_inline]] KeywordPlaces() {
-        caseBit = Chars{} + static_cast<char>(0x20);
-        keepInRegister(caseBit);
-    }
+    [[gnu::always_inline]] KeywordStartFinder() { caseBit = Chars{} + static_cast<char>(0x20); }
     // The bits of the width places from step on where the tested letters stand.
     [[gnu::always_inline]] std::uint64_t candidates(const std::uint8_t* step) const {
         Chars here;
@@ -143,43 +117,35 @@ struct KeywordPlaces {
 
 }  // namespace
 
-void markBlockPlain(const std::uint8_t* block, std::size_t size, textfile::BlockLines& lines) {
-    const std::string_view bytes(reinterpret_cast<const char*>(block), std::min(size, textfile::BlockLines::capacity));
-    textfile::markLinesPlain(block, size, lines, [&](std::size_t at) {
-        for (const std::string_view keyword : {firstKeyword, secondKeyword})
-            if (bytes.size() - at >= keyword.size() && detail::keywordAtPlain(bytes, at, keyword)) return true;
-        return false;
-    });
-}
-
 #if defined(__SSE2__)
-void markBlock16(const std::uint8_t* block, std::size_t size, textfile::BlockLines& lines) {
-    const KeywordPlaces<16> places;
-    textfile::markLinesWith<16>(block, size, lines, places);
+void markBlock16(const std::uint8_t* block, std::size_t size, BlockMarks& lines) {
+    const KeywordStartFinder<16> keywords;
+    markLinesWith<16>(block, size, lines, keywords);
 }
 
 [[gnu::target("avx2"), gnu::flatten]] void markBlock32(const std::uint8_t* block, std::size_t size,
-                                                       textfile::BlockLines& lines) {
-    const KeywordPlaces<32> places;
-    textfile::markLinesWith<32>(block, size, lines, places);
+                                                       BlockMarks& lines) {
+    const KeywordStartFinder<32> keywords;
+    markLinesWith<32>(block, size, lines, keywords);
 }
 
 // 32 bytes at a time where the CPU has AVX2, else sixteen (SSE2), both
 // through the compiler's vector extension.
 BlockMarking widestMarking() { return wideLanesAvailable() ? markBlock32 : markBlock16; }
 #else
-// Other compilers take the plain marking for every width.
-BlockMarking widestMarking() { return markBlockPlain; }
-void markBlock16(const std::uint8_t* block, std::size_t size, textfile::BlockLines& lines) {
-    markBlockPlain(block, size, lines);
+// Without SSE2 every width is one byte a step, each place tried whole.
+void markBlock16(const std::uint8_t* block, std::size_t size, BlockMarks& lines) {
+    const std::string_view bytes(reinterpret_cast<const char*>(block), std::min(size, BlockMarks::capacity));
+    markLinesPlain(block, size, lines, [&](std::size_t at) {
+        for (const std::string_view keyword : {layerCallKeyword, refPointKeyword})
+            if (bytes.size() - at >= keyword.size() && detail::keywordAt(bytes, at, keyword)) return true;
+        return false;
+    });
 }
-void markBlock32(const std::uint8_t* block, std::size_t size, textfile::BlockLines& lines) {
-    markBlockPlain(block, size, lines);
+void markBlock32(const std::uint8_t* block, std::size_t size, BlockMarks& lines) {
+    markBlock16(block, size, lines);
 }
+BlockMarking widestMarking() { return markBlock16; }
 #endif
-
-void markBlock(const std::uint8_t* block, std::size_t size, textfile::BlockLines& lines) {
-    widestMarking()(block, size, lines);
-}
 
 }  // namespace tolmar::conversion

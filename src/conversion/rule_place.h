@@ -6,28 +6,33 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "textfile/line_end_scan.h"
+#include "conversion/block_marks.h"
 
 namespace tolmar::conversion {
 
-// For the file layer: the bits of block[0, size) (size at most 512) in
-// lines, its places those where LAYERCALL or REFPOINT stands whole in the
-// upper-case form. Only a line holding one of them can be changed by the
-// rules. Reads block[0, textfile::BlockLines::scanReach). In the widest
-// steps this CPU has: the marking widestMarking gives.
-void markBlock(const std::uint8_t* block, std::size_t size, textfile::BlockLines& lines);
+// Where keywords start in a line of the block, as the block's marking
+// found them, as offsets in the line: the first, and the next after it (the
+// line's size where there is none). Not marked for a line joined from two
+// blocks.
+struct LineKeywordStarts {
+    bool marked = false;
+    std::size_t first = 0;
+    std::size_t next = 0;
+};
 
-// markBlock32 where wideLanesAvailable(), else markBlock16: for the loop,
-// which takes it once and not for every block (the flag it reads is mostly
-// out of the cache by then).
-using BlockMarking = void (*)(const std::uint8_t* block, std::size_t size, textfile::BlockLines& lines);
+// The marks of block[0, size) (size at most 512) in lines: its line ends and
+// odd bytes, and as keyword starts those where LAYERCALL or REFPOINT
+// stands whole in the upper-case form (only a line holding one can be
+// changed by the rules). Reads block[0, BlockMarks::scanReach).
+using BlockMarking = void (*)(const std::uint8_t* block, std::size_t size, BlockMarks& lines);
+
+// The marking in the widest steps this CPU has: markBlock32 where
+// wideLanesAvailable(), else markBlock16. The loop takes it once.
 BlockMarking widestMarking();
 
-// The same sixteen and 32 bytes at a time: where vectorScans holds, the
-// wide one only where wideLanesAvailable(); and one byte at a time, trying
-// every place, the reference for them.
-void markBlock16(const std::uint8_t* block, std::size_t size, textfile::BlockLines& lines);
-void markBlock32(const std::uint8_t* block, std::size_t size, textfile::BlockLines& lines);
-void markBlockPlain(const std::uint8_t* block, std::size_t size, textfile::BlockLines& lines);
+// The marking sixteen and 32 bytes a step (the wide one only where
+// wideLanesAvailable()).
+void markBlock16(const std::uint8_t* block, std::size_t size, BlockMarks& lines);
+void markBlock32(const std::uint8_t* block, std::size_t size, BlockMarks& lines);
 
 }  // namespace tolmar::conversion

@@ -12,7 +12,6 @@
 #include <string_view>
 
 #include "common/text_line.h"
-#include "common/vector_lanes.h"
 
 namespace tolmar::conversion {
 
@@ -56,7 +55,7 @@ private:
 };
 
 namespace detail {
-inline constexpr std::array<char, 256> counterparts = [] {
+inline constexpr std::array<char, 256> upperCaseForm = [] {
     std::array<char, 256> table{};
     for (int value = 0; value < 256; ++value) table[value] = counterpartOf(static_cast<unsigned char>(value));
     return table;
@@ -66,7 +65,7 @@ inline constexpr std::array<char, 256> counterparts = [] {
 // byte after the other: the reference for keywordAt.
 inline bool keywordAtPlain(std::string_view line, std::size_t start, std::string_view keyword) {
     for (std::size_t i = 0; i < keyword.size(); ++i)
-        if (counterparts[static_cast<unsigned char>(line[start + i])] != keyword[i]) return false;
+        if (upperCaseForm[static_cast<unsigned char>(line[start + i])] != keyword[i]) return false;
     return true;
 }
 
@@ -108,31 +107,35 @@ inline bool holdsKeyword(std::string_view line, const Keyword& keyword) {
     return false;
 }
 
-// Two keywords made ready to be sought in one pass: for each line byte, the
-// places in the first keyword whose letter it counts as in the low half of
-// the mask, those in the second in the high half. Each is 1 to 16 capitals.
+// The keywords of the two rules made ready to be sought in one pass: for
+// each line byte, the places in the LayerCall rule's keyword whose letter it
+// counts as in the low half of the mask, those in the RefPoint rule's in the
+// high half. Each is 1 to 16 capitals.
 class KeywordPair {
 public:
-    constexpr KeywordPair(std::string_view first, std::string_view second) : first_(first), second_(second) {
-        if (first.size() > 16 || second.size() > 16) throw std::invalid_argument("a keyword of a pair is 1 to 16 capitals");
+    constexpr KeywordPair(std::string_view layerCall, std::string_view refPoint)
+        : layerCall_(layerCall), refPoint_(refPoint) {
+        if (layerCall.size() > 16 || refPoint.size() > 16)
+            throw std::invalid_argument("a keyword of a pair is 1 to 16 capitals");
         for (int value = 0; value < 256; ++value) {
             const auto byte = static_cast<unsigned char>(value);
-            places_[value] = first_.placesOf(byte) | second_.placesOf(byte) << 16;
+            places_[value] = layerCall_.placesOf(byte) | refPoint_.placesOf(byte) << 16;
         }
     }
-    constexpr const Keyword& first() const { return first_; }
-    constexpr const Keyword& second() const { return second_; }
+    constexpr const Keyword& layerCall() const { return layerCall_; }
+    constexpr const Keyword& refPoint() const { return refPoint_; }
     constexpr std::uint32_t placesOf(unsigned char byte) const { return places_[byte]; }
 
 private:
-    Keyword first_;
-    Keyword second_;
+    Keyword layerCall_;
+    Keyword refPoint_;
     std::array<std::uint32_t, 256> places_{};
 };
 
+// Which of the two keywords a line holds.
 struct KeywordsHeld {
-    bool first = false;
-    bool second = false;
+    bool layerCall = false;
+    bool refPoint = false;
 };
 
 // Whether each keyword of the pair occurs in the upper-case form of line, in
@@ -141,8 +144,8 @@ struct KeywordsHeld {
 // the places of both keywords that the byte can take.
 inline KeywordsHeld holdsKeywords(std::string_view line, const KeywordPair& pair) {
     KeywordsHeld held;
-    const std::size_t firstLength = pair.first().text().size();
-    const std::size_t secondLength = pair.second().text().size();
+    const std::size_t firstLength = pair.layerCall().text().size();
+    const std::size_t secondLength = pair.refPoint().text().size();
     const std::size_t stride = firstLength < secondLength ? firstLength : secondLength;
     constexpr std::uint32_t firstHalf = 0xFFFF;
     constexpr std::uint32_t secondHalf = 0xFFFF0000;
@@ -156,13 +159,13 @@ inline KeywordsHeld holdsKeywords(std::string_view line, const KeywordPair& pair
             const auto offset = static_cast<std::size_t>(bit & 15);
             const std::size_t length = second ? secondLength : firstLength;
             if (offset > probe || probe - offset + length > line.size()) continue;
-            if (!detail::keywordAt(line, probe - offset, second ? pair.second().text() : pair.first().text()))
+            if (!detail::keywordAt(line, probe - offset, second ? pair.refPoint().text() : pair.layerCall().text()))
                 continue;
             if (second) {
-                held.second = true;
+                held.refPoint = true;
                 sought &= firstHalf;
             } else {
-                held.first = true;
+                held.layerCall = true;
                 sought &= secondHalf;
             }
             if (sought == 0) return held;
@@ -177,44 +180,10 @@ namespace detail {
 std::size_t searchText(std::string_view line, std::string_view sought);
 }  // namespace detail
 
-// The first place at or after from where line holds byte, or npos, as
-// line.find(byte, from) gives it: sixteen bytes a step where the compiler
-// offers SSE2, the last step ending at the line's last byte. Inline: the
-// rules look for ")" and "=" in every line they rewrite, lines of some tens
-// of bytes; with the library's search called for them, a source of keyword
-// lines took about 3 % more of tolmar's own time.
-[[gnu::always_inline]] inline std::size_t findByte(std::string_view line, char byte, std::size_t from = 0) {
-#if defined(__SSE2__)
-    using Chars = Lanes<16>::Chars;
-    constexpr std::size_t width = sizeof(Chars);
-    const std::size_t size = line.size();
-    if (size >= width && from < size) {
-        const Chars sought = Chars{} + byte;
-        const auto bitsAt = [&](std::size_t at) {
-            Chars bytes;
-            std::memcpy(&bytes, line.data() + at, sizeof bytes);
-            return Lanes<16>::bits(bytes == sought);
-        };
-        std::size_t at = from;
-        for (; size - at >= width; at += width)
-            if (const std::uint64_t bits = bitsAt(at); bits != 0)
-                return at + static_cast<std::size_t>(std::countr_zero(bits));
-        if (at == size) return std::string_view::npos;
-        // The bytes from at on are the top ones of the line's last sixteen.
-        const std::size_t lastStep = size - width;
-        const std::uint64_t bits = bitsAt(lastStep) >> (at - lastStep);
-        return bits != 0 ? at + static_cast<std::size_t>(std::countr_zero(bits)) : std::string_view::npos;
-    }
-#endif
-    return line.find(byte, from);
-}
-
 // The position of the first place where sought matches line byte for byte.
-// One byte (the rules' ")") is found inline: the rules look for it in every
-// line they rewrite.
 inline std::size_t search(std::string_view line, std::string_view sought) {
     if (sought.size() == 1) {
-        const std::size_t at = findByte(line, sought[0]);
+        const std::size_t at = line.find(sought[0]);
         return at == std::string_view::npos ? 0 : at + 1;
     }
     return detail::searchText(line, sought);

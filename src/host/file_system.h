@@ -62,25 +62,6 @@ struct FileHandle {
     auto operator<=>(const FileHandle&) const = default;
 };
 
-// A file's blocks read and written straight by the host's own calls, past
-// the file system's: for the conversion's loop, where every block meets a
-// read and a write, and every frame such a call returns through costs time
-// (about 11 ns here). A backend may give one for a file that needs nothing
-// more than those calls (a disk file: no wait, no device); it is closed for
-// any other, and where the backend gives none.
-struct BlockChannel {
-    std::intptr_t native = -1;
-    bool open() const { return native >= 0; }
-};
-
-// Reads up to size bytes from an open channel's file: how many (0 at its
-// end), or a negative number where the file system's read must be asked
-// instead, which reports what went wrong. Defined by each backend.
-std::ptrdiff_t readStraight(BlockChannel channel, std::uint8_t* buffer, std::size_t size);
-// Writes up to size bytes: how many it took, or a negative number where the
-// file system's write must be asked instead.
-std::ptrdiff_t writeStraight(BlockChannel channel, const std::uint8_t* data, std::size_t size);
-
 struct OpenedFile {
     FileHandle handle;
     FileIdentity identity;
@@ -132,9 +113,6 @@ public:
     virtual std::size_t write(FileHandle handle, const std::uint8_t* data, std::size_t size) = 0;
     // Cuts the file to length 0 and goes back to its start.
     virtual void truncate(FileHandle handle) = 0;
-    // The channel for the blocks of a file open for reading or writing; a
-    // closed one unless the backend gives one.
-    virtual BlockChannel blockChannel(FileHandle) { return {}; }
     // Releases the handle, also when it raises.
     virtual void close(FileHandle handle) = 0;
 };

@@ -199,12 +199,6 @@ void FileTable::openForWriting(int fileNumber, const TextLine& name) {
     entries_[fileNumber] = std::move(entry);
 }
 
-TextLine FileTable::readLine(int fileNumber) {
-    TextLine line;
-    readLine(fileNumber, line);
-    return line;
-}
-
 void FileTable::readLine(int fileNumber, TextLine& line) {
     entryFor(fileNumber, Site::readLine).file.readLine(line);
 }
@@ -213,16 +207,19 @@ bool FileTable::atEndOfData(int fileNumber) {
     return entryFor(fileNumber, Site::atEndOfData).file.atEndOfData();
 }
 
-bool FileTable::convertBlockLines(int from, int to, const BlockRules& rules) {
-    if (!isOpen(from) || !isOpen(to) || from == to) return false;
-    OpenFile& output = entries_[to]->file;
-    try {
-        return entries_[from]->file.convertBlockLines(output, rules);
-    } catch (const RunError&) {
-        // A full medium: the output leaves the table, as in writeLine.
-        if (output.lost()) entries_[to].reset();
-        throw;
+FileTable::BlockFiles::BlockFiles(FileTable& table, int sourceFile, int outputFile)
+    : table_(table), outputFile_(outputFile) {
+    if (table.isOpen(sourceFile) && table.isOpen(outputFile) && sourceFile != outputFile) {
+        source_ = &table.entries_[sourceFile]->file;
+        output_ = &table.entries_[outputFile]->file;
     }
+}
+
+FileTable::BlockFiles::~BlockFiles() {
+    // A full medium: the output leaves the table, as in writeLine (which may
+    // have taken it out already).
+    std::unique_ptr<Entry>& entry = table_.entries_[outputFile_];
+    if (output_ != nullptr && entry && &entry->file == output_ && output_->lost()) entry.reset();
 }
 
 void FileTable::writeLine(int fileNumber, std::string_view line) {

@@ -2,10 +2,6 @@
 
 // The table of open files and the operations on it. Every failure is raised
 // as a RunError with its number; nothing here reports or retries.
-//
-// This header is the contract that the conversion run and the endings rely
-// on. Private members and helpers may be added; the public operations keep
-// these names and meanings.
 
 #include <array>
 #include <cstddef>
@@ -36,26 +32,40 @@ public:
 
     void openForReading(int fileNumber, const TextLine& name);
     void openForWriting(int fileNumber, const TextLine& name);
-    TextLine readLine(int fileNumber);
-    // The same line into a line of the caller's, whose old content goes and
+    // The next line into a line of the caller's, whose old content goes and
     // whose capacity stays: a loop that reads into one line allocates only
     // when a line is longer than every one before it.
     void readLine(int fileNumber, TextLine& line);
     bool atEndOfData(int fileNumber);
     void writeLine(int fileNumber, std::string_view line);
-    // Takes the lines of the block read of file `from` into file `to`, plain
-    // ones copied, those that need the rules converted, until a line is to
-    // be read the general way (see OpenFile::convertBlockLines); the result
-    // is the same as reading, converting and writing them one by one. True
-    // when the block read was used up, so that atEndOfData reads the next one.
-    bool convertBlockLines(int from, int to, const BlockRules& rules);
     // Closes every open file, writing out what is buffered. Raises the first
     // failure met; the entries not yet taken stay open for a later call.
     void closeAll();
 
     bool isOpen(int fileNumber) const;
     int openCount() const;
-    // (implementation-defined private state follows)
+
+    // The source and the output of the conversion's loop as open files, for
+    // taking the lines of a block where they stand; none where either is no
+    // disk file open in its mode. An output that the medium filled leaves
+    // the table when this goes.
+    class BlockFiles {
+    public:
+        BlockFiles(FileTable& table, int sourceFile, int outputFile);
+        ~BlockFiles();
+        BlockFiles(const BlockFiles&) = delete;
+        BlockFiles& operator=(const BlockFiles&) = delete;
+        // Both files, while the lines of the source's block read may be taken.
+        bool usable() const { return source_ != nullptr && source_->givesBlockLines() && output_->takesBlockLines(); }
+        OpenFile& source() { return *source_; }
+        OpenFile& output() { return *output_; }
+
+    private:
+        FileTable& table_;
+        int outputFile_;
+        OpenFile* source_ = nullptr;
+        OpenFile* output_ = nullptr;
+    };
 
 private:
     struct Entry;  // an open file and what the table knows of it: defined in file_table.cpp

@@ -42,17 +42,11 @@ OpenFile::OpenFile(host::FileSystem& fileSystem, host::Keyboard* keyboard, FileM
 void OpenFile::takeHandle(host::FileHandle handle, FileKind kind) {
     handle_ = handle;
     kind_ = kind;
-    channel_ = kind == FileKind::disk ? fileSystem_.blockChannel(handle) : host::BlockChannel{};
     // A file opened for writing is cut to length 0 when its first block goes out.
     cutPending_ = kind == FileKind::disk;
 }
 
-// Kept inline, as are the functions that lead from the conversion's loop to
-// a block's read or write (writeOut, putInBlocks, convertAcrossBlockEnd):
-// each frame that a system call returns through costs about 11 ns here
-// (presumably the return predictions made before the call are gone after
-// it), and every block meets two system calls.
-[[gnu::always_inline]] inline bool OpenFile::refill(Site site) {
+bool OpenFile::refill(Site site) {
     if (!dataRemaining_) return false;
     // A termination signal stops the run between blocks: every line
     // converted so far is kept.
@@ -66,17 +60,14 @@ void OpenFile::takeHandle(host::FileHandle handle, FileKind kind) {
     } else {
         const std::size_t want = kind_ == FileKind::disk ? bufferSize : 1;
         try {
-            // The file system's read where the channel cannot (or fails,
-            // which that read then reports).
-            const std::ptrdiff_t straight = channel_.open() ? host::readStraight(channel_, buffer_.data(), want) : -1;
-            got = straight >= 0 ? static_cast<std::size_t>(straight) : fileSystem_.read(handle_, buffer_.data(), want);
+            got = fileSystem_.read(handle_, buffer_.data(), want);
         } catch (const host::FileError& error) {
             raiseFileError(error, FileOperation::read, site);
         }
     }
     position_ = 0;
     count_ = got;
-    marked_ = false;
+    ++blocksRead_;
     if (got == 0) dataRemaining_ = false;
     return got != 0;
 }
@@ -203,7 +194,7 @@ void OpenFile::failFull(FileOperation operation, Site site) {
     throw RunError(errorNumber(host::FileFault::fullMedium, operation), site);
 }
 
-[[gnu::always_inline]] inline void OpenFile::writeOut(Site site, const std::uint8_t* block) {
+void OpenFile::writeOut(Site site, const std::uint8_t* block) {
     const FileOperation operation = site == Site::closeAll ? FileOperation::close : FileOperation::write;
     const std::size_t size = count_;
     count_ = 0;  // what fails here is not written again
@@ -214,12 +205,7 @@ void OpenFile::failFull(FileOperation operation, Site site) {
             cutPending_ = false;
         }
         if (size != 0) {
-            // What the channel does not take goes through the file system's
-            // write, which reports a failure or a full medium.
-            const std::ptrdiff_t straight = channel_.open() ? host::writeStraight(channel_, block, size) : -1;
-            std::size_t put = straight > 0 ? static_cast<std::size_t>(straight) : 0;
-            if (put < size) put += fileSystem_.write(handle_, block + put, size - put);
-            full = put < size;
+            full = fileSystem_.write(handle_, block, size) < size;
         }
     } catch (const host::FileError& error) {
         if (error.fault() != host::FileFault::fullMedium) raiseFileError(error, operation, site);
@@ -230,11 +216,11 @@ void OpenFile::failFull(FileOperation operation, Site site) {
 
 void OpenFile::writeOut(Site site) { writeOut(site, buffer_.data()); }
 
-[[gnu::always_inline]] inline void OpenFile::putInBlocks(const std::uint8_t* data, std::size_t size) {
-    // Most pieces: into the block being filled, not filling it.
-    if (count_ + size < bufferSize) {
-        std::memcpy(buffer_.data() + count_, data, size);
-        count_ += size;
+void OpenFile::appendAcross(const std::uint8_t* data, std::size_t size) {
+    if (count_ == 0 && size == bufferSize) {
+        // A whole block into an empty one: written out from where it is.
+        count_ = bufferSize;
+        writeOut(Site::writeLine, data);
         return;
     }
     while (size != 0) {
@@ -262,14 +248,14 @@ void OpenFile::put(const std::uint8_t* data, std::size_t size) {
         }
         return;
     }
-    putInBlocks(data, size);
+    appendBytes(data, size);
 }
 
 void OpenFile::writeLine(std::string_view line) {
     const Site site = Site::writeLine;
     if (mode_ != FileMode::writing) throw RunError(54, site);
     if (kind_ == FileKind::disk) {
-        putLine(line, std::string_view(line.data(), 0));
+        appendLine(line, std::string_view(line.data(), 0));
         return;
     }
     // A full medium raises from put, after giving the handle back.
@@ -277,128 +263,38 @@ void OpenFile::writeLine(std::string_view line) {
     put(lineEnd, sizeof lineEnd);
 }
 
-void OpenFile::putLineAcross(std::string_view head, std::string_view tail) {
-    putInBlocks(reinterpret_cast<const std::uint8_t*>(head.data()), head.size());
-    putInBlocks(reinterpret_cast<const std::uint8_t*>(tail.data()), tail.size());
-    putInBlocks(lineEnd, sizeof lineEnd);
+void OpenFile::appendLineAcross(std::string_view head, std::string_view tail) {
+    appendBytes(reinterpret_cast<const std::uint8_t*>(head.data()), head.size());
+    appendBytes(reinterpret_cast<const std::uint8_t*>(tail.data()), tail.size());
+    appendBytes(lineEnd, sizeof lineEnd);
 }
 
-// The line from position_ to the block's end holds no special byte, but
-// for a CR as the block's last byte: it is kept, the next block read (as
-// readLine would read it at this point) and marked, and, when the line ends
-// there with CR LF, at that CR, or where the data ends, taken whole. False
-// when readLine must finish it from what was kept.
-[[gnu::always_inline]] inline bool OpenFile::convertAcrossBlockEnd(LineWriter& out, const BlockRules& rules) {
+std::optional<std::string_view> OpenFile::carryLineAcross() {
     const bool endsWithCr = buffer_[count_ - 1] == cr;
     const std::size_t begun = count_ - position_ - (endsWithCr ? 1 : 0);
     std::memcpy(carry_.data(), buffer_.data() + position_, begun);
     carrySize_ = begun;
     position_ = count_;
-    const auto* carried = reinterpret_cast<const char*>(carry_.data());
-    if (!refill(Site::readLine) || endsWithCr) {
-        // The line is whole; a LF behind its CR belongs to it (a 0x1A there
-        // stays where it is and ends the data when it is met).
-        if (endsWithCr && dataRemaining_ && buffer_[0] == lf) position_ = 1;
-        carrySize_ = 0;
-        rules.convertLine(std::string_view(carried, begun), LinePlaces{}, out);
-        return true;
-    }
-    // The marks serve the line's end here and the lines after it.
-    markBlock(rules);
-    // The first special byte must be the CR of a CR LF.
-    const std::size_t lfAt = lines_.firstLineEnd(0, count_);
-    if (lfAt == count_ || firstStop(0, lfAt) < lfAt) return false;
+    if (refill(Site::readLine) && !endsWithCr) return std::nullopt;
+    // The line is whole; a LF behind its CR belongs to it (a 0x1A there
+    // stays where it is and ends the data when it is met).
+    if (endsWithCr && dataRemaining_ && buffer_[0] == lf) position_ = 1;
+    carrySize_ = 0;
+    return std::string_view(reinterpret_cast<const char*>(carry_.data()), begun);
+}
+
+std::string_view OpenFile::joinCarriedLine(std::size_t lfAt) {
+    const std::size_t begun = carrySize_;
     const std::size_t rest = lfAt - 1;
-    copyBytes(carry_.data() + begun, buffer_.data(), rest);
+    std::memcpy(carry_.data() + begun, buffer_.data(), rest);
     carrySize_ = 0;
     position_ = lfAt + 1;
-    rules.convertLine(std::string_view(carried, begun + rest), LinePlaces{}, out);
-    return true;
-}
-
-void OpenFile::markBlock(const BlockRules& rules) {
-    rules.markBlock(buffer_.data(), count_, lines_);
-    firstStop_ = lines_.firstStop(0, count_);
-    marked_ = true;
-}
-
-bool OpenFile::copiesBlocks() const {
-    return kind_ == FileKind::disk && holdsHandle();
-}
-
-bool OpenFile::convertBlockLines(OpenFile& to, const BlockRules& rules) {
-    if (mode_ != FileMode::reading || to.mode_ != FileMode::writing || !copiesBlocks() || !to.copiesBlocks() ||
-        !dataRemaining_)
-        return false;
-    const std::uint8_t* block = buffer_.data();
-    if (rules_ != &rules) {
-        rules_ = &rules;
-        marked_ = false;
-    }
-    LineWriter out(to);
-    // The first place at or after where it was last sought from; it still
-    // holds while it lies ahead.
-    std::size_t place = marked_ ? lines_.firstPlace(position_, count_) : 0;
-    while (position_ != count_) {
-        if (!marked_) {
-            markBlock(rules);
-            place = lines_.firstPlace(position_, count_);
-        } else if (place < position_) {
-            place = lines_.firstPlace(position_, count_);
-        }
-        // A place at the start of the next line (behind at most an indent)
-        // and in it: no plain line before it, where every line needs the
-        // rules. Otherwise the lines that end with CR LF before the first
-        // stop and before the place are plain; a line cut by the block's
-        // end is not.
-        std::size_t lfAt = count_;
-        if (place - position_ >= 16 || (lfAt = lines_.firstLineEnd(position_, count_)) < place) {
-            const std::size_t at = lines_.behindLastLineEnd(position_, firstStop(position_, place));
-            if (at != position_) {
-                const std::size_t from = position_;
-                position_ = at;  // read, as readLine would have read these lines before writing them
-                const std::size_t size = at - from;
-                if (size == bufferSize && to.count_ == 0) {
-                    // A whole block into an empty one: written out from where it is.
-                    to.count_ = bufferSize;
-                    to.writeOut(Site::writeLine, buffer_.data());
-                } else {
-                    to.putInBlocks(buffer_.data() + from, size);
-                }
-                if (at == count_) return true;
-            }
-            lfAt = lines_.firstLineEnd(at, count_);
-        }
-        // The next line holds the place or a stop, or runs past the block's
-        // end. Only a line ending with CR LF in the block, or running past
-        // its end with no special byte but a CR as the block's last, is
-        // taken here.
-        if (const std::size_t stop = firstStop(position_, lfAt); stop < lfAt || lfAt == count_) {
-            if (stop < count_ - 1 || (stop == count_ - 1 && block[stop] != cr)) return false;
-            if (!convertAcrossBlockEnd(out, rules)) return false;
-            // In the next block, marked already where the line ended there.
-            if (marked_) place = lines_.firstPlace(position_, count_);
-            continue;
-        }
-        const std::size_t crAt = lfAt - 1;
-        const std::string_view line(reinterpret_cast<const char*>(block) + position_, crAt - position_);
-        LinePlaces places;
-        if (place < crAt) {
-            places.known = true;
-            places.first = place - position_;
-            place = lines_.firstPlace(place + 1, count_);
-            places.next = std::min(place, crAt) - position_;
-        }
-        position_ = lfAt + 1;  // read, as readLine would have, before its result is written
-        rules.convertLine(line, places, out);
-    }
-    return true;
+    return std::string_view(reinterpret_cast<const char*>(carry_.data()), begun + rest);
 }
 
 void OpenFile::discard() {
     if (!holdsHandle()) return;
     released_ = true;
-    channel_ = host::BlockChannel{};
     try {
         fileSystem_.close(handle_);
     } catch (const host::FileError&) {
@@ -418,7 +314,6 @@ void OpenFile::close() {
     }
     if (!holdsHandle()) return;
     released_ = true;
-    channel_ = host::BlockChannel{};
     try {
         fileSystem_.close(handle_);
     } catch (const host::FileError& error) {

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <random>
@@ -19,6 +20,7 @@
 #include "conversion/rule_place.h"
 #include "conversion/text_operations.h"
 #include "support/both_loops.h"
+#include "support/reference_loop.h"
 
 namespace tolmar::testing {
 namespace {
@@ -87,7 +89,7 @@ TEST(ConvertSource, EveryByteThatMattersAtEveryPlace) {
     }
 }
 
-using BlockMarking = void (*)(const std::uint8_t*, std::size_t, textfile::BlockLines&);
+using BlockMarking = void (*)(const std::uint8_t*, std::size_t, conversion::BlockMarks&);
 
 struct RuleMarking {
     const char* name;
@@ -97,7 +99,7 @@ struct RuleMarking {
 // Every width of the block's marking this CPU can run: the 32-byte one is
 // left out where the CPU lacks AVX2.
 std::vector<RuleMarking> ruleMarkings() {
-    std::vector<RuleMarking> all = {{"16 bytes at a time", conversion::markBlock16}, {"as chosen", conversion::markBlock}};
+    std::vector<RuleMarking> all = {{"16 bytes at a time", conversion::markBlock16}, {"as chosen", conversion::widestMarking()}};
     if (wideLanesAvailable()) all.push_back({"32 bytes at a time", conversion::markBlock32});
     return all;
 }
@@ -105,13 +107,13 @@ std::vector<RuleMarking> ruleMarkings() {
 // The rule places the marking finds in text (at most one block), in order;
 // the bytes behind the text in the marking's reach are those of behind.
 std::vector<std::size_t> markedRulePlaces(BlockMarking mark, const std::string& text, const std::string& behind) {
-    std::array<std::uint8_t, textfile::BlockLines::scanReach> block{};
+    std::array<std::uint8_t, conversion::BlockMarks::scanReach> block{};
     for (std::size_t i = 0; i < block.size(); ++i)
         block[i] = static_cast<std::uint8_t>(i < text.size() ? text[i] : behind[(i - text.size()) % behind.size()]);
-    textfile::BlockLines lines;
+    conversion::BlockMarks lines;
     mark(block.data(), text.size(), lines);
     std::vector<std::size_t> places;
-    for (std::size_t at = lines.firstPlace(0, text.size()); at != text.size(); at = lines.firstPlace(at + 1, text.size()))
+    for (std::size_t at = lines.firstKeywordStart(0, text.size()); at != text.size(); at = lines.firstKeywordStart(at + 1, text.size()))
         places.push_back(at);
     return places;
 }
@@ -170,12 +172,12 @@ TEST(MarkBlock, RulePlacesOfEveryWidthAgreeWithTryingEveryPlace) {
 // by byte marking, and each place of a whole keyword: a block with both.
 TEST(MarkBlock, PlainMarkingGivesLinesAndPlaces) {
     const std::string text = "a\r\nLayerCall(\r\r\n\nREFPOINT\x1A" "refpoin";
-    textfile::BlockLines lines;
-    conversion::markBlockPlain(reinterpret_cast<const std::uint8_t*>(text.data()), text.size(), lines);
+    conversion::BlockMarks lines;
+    markBlockPlain(reinterpret_cast<const std::uint8_t*>(text.data()), text.size(), lines);
     EXPECT_EQ(lines.lineEnds[0], std::uint64_t{1} << 2 | std::uint64_t{1} << 15);
-    EXPECT_EQ(lines.stops[0], std::uint64_t{1} << 13 | std::uint64_t{1} << 16 | std::uint64_t{1} << 25);
-    EXPECT_EQ(lines.places[0], std::uint64_t{1} << 3 | std::uint64_t{1} << 17);
-    EXPECT_EQ(lines.placeWords, 1u);
+    EXPECT_EQ(lines.oddBytes[0], std::uint64_t{1} << 13 | std::uint64_t{1} << 16 | std::uint64_t{1} << 25);
+    EXPECT_EQ(lines.keywordStarts[0], std::uint64_t{1} << 3 | std::uint64_t{1} << 17);
+    EXPECT_EQ(lines.keywordStartWords, 1u);
 }
 
 // Every line a keyword line, lines of every length around the block size,
@@ -235,6 +237,70 @@ TEST(ConvertSource, FaultsAtEveryPlace) {
                 ASSERT_EQ(blocks, lines) << "operation " << int(operation) << " skip " << skip;
             }
         }
+    }
+}
+
+// One failure of the first, a middle or the last read of the source, or
+// write-out of the output: reported at once with the failure table's
+// number, that call never made again, and every block before it kept.
+TEST(ConvertSource, OneFailedReadOrWriteEndsTheRun) {
+    std::string source = plainSource();
+    source.insert(700, "LayerCall( :L 8 )\r\n");
+    const LoopResult clean = convertOnFakeDisk(Loop::lineByLine, source);
+    ASSERT_EQ(clean.error, 0);
+    const auto countOf = [](const LoopResult& result, Operation operation) {
+        return static_cast<int>(std::count(result.calls.begin(), result.calls.end(), operation));
+    };
+    const int reads = countOf(clean, Operation::read);
+    const int writes = countOf(clean, Operation::write);
+    ASSERT_GE(reads, 4);
+    ASSERT_GE(writes, 3);
+    struct Case {
+        Operation operation;
+        host::FileFault fault;
+        int error;
+    };
+    const Case cases[] = {
+        {Operation::read, host::FileFault::ioError, 75},
+        {Operation::read, host::FileFault::sharingConflict, 70},
+        {Operation::write, host::FileFault::ioError, 75},
+        {Operation::write, host::FileFault::sharingConflict, 70},
+        {Operation::write, host::FileFault::fullMedium, 61},
+    };
+    for (const Case& c : cases) {
+        const int count = c.operation == Operation::read ? reads : writes;
+        for (const int skip : {0, count / 2, count - 1}) {
+            for (const Loop loop : {Loop::blocks, Loop::lineByLine}) {
+                const std::string what = std::string(loop == Loop::blocks ? "blocks" : "lines") + ", call " +
+                                         std::to_string(skip) + " of " + std::to_string(count) + " of " +
+                                         std::to_string(int(c.operation)) + ", fault " + std::to_string(int(c.fault));
+                const LoopFault fault{c.operation, c.fault, skip};
+                const LoopResult result = convertOnFakeDisk(loop, source, std::nullopt, fault);
+                EXPECT_EQ(result.error, c.error) << what;
+                // The failed call was the last of its kind.
+                EXPECT_EQ(countOf(result, c.operation), skip + 1) << what;
+                if (c.operation == Operation::write) {
+                    // What went out before the failed write-out stays; that block is lost.
+                    EXPECT_EQ(result.output, clean.output.substr(0, std::size_t(skip) * 512)) << what;
+                } else {
+                    // The lines read before the failure, written out at closing: none
+                    // before the first read, all before the last (the one at the end).
+                    const std::size_t size = skip == 0 ? 0 : skip == count - 1 ? clean.output.size() : result.output.size();
+                    EXPECT_EQ(result.output, clean.output.substr(0, size)) << what;
+                }
+            }
+        }
+    }
+}
+
+// A medium that takes part of a write-out: 61, and the rest not offered again.
+TEST(ConvertSource, ShortWriteIsAFullMedium) {
+    const std::string source = plainSource();
+    for (const std::size_t space : {std::size_t{0}, std::size_t{100}, std::size_t{512 + 300}}) {
+        const LoopResult result = convertOnFakeDisk(Loop::blocks, source, space);
+        EXPECT_EQ(result.error, 61) << space;
+        EXPECT_EQ(result.output, convertOnFakeDisk(Loop::lineByLine, source).output.substr(0, space)) << space;
+        EXPECT_EQ(result.writeSizes.size(), space / 512 + 1) << space;
     }
 }
 

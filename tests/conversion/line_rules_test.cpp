@@ -162,8 +162,8 @@ TEST(ConvertLine, ResultLongerThanLimitRaisesFive) {
 bool heldByPair(std::string_view line, std::string_view keyword) {
     const KeywordsHeld held = holdsKeywords(line, ruleKeywords);
     const bool first = keyword == "LAYERCALL";
-    EXPECT_FALSE(first ? held.second : held.first) << line;
-    return first ? held.first : held.second;
+    EXPECT_FALSE(first ? held.refPoint : held.layerCall) << line;
+    return first ? held.layerCall : held.refPoint;
 }
 
 // The keyword compare in eight-byte steps against the byte-by-byte one: each
@@ -201,14 +201,14 @@ TEST(TextOperations, BothKeywordsFoundTogether) {
                 };
                 const std::string both = join(layer, refWhole);
                 KeywordsHeld held = holdsKeywords(both, ruleKeywords);
-                EXPECT_TRUE(held.first && held.second) << both;
+                EXPECT_TRUE(held.layerCall && held.refPoint) << both;
                 const std::string refBroken = join(layer, ref);
                 held = holdsKeywords(refBroken, ruleKeywords);
-                EXPECT_TRUE(held.first && !held.second) << refBroken;
+                EXPECT_TRUE(held.layerCall && !held.refPoint) << refBroken;
                 std::string layerBroken = both;
                 layerBroken[layerBroken.find("LaYer") + 2] = '\x84';
                 held = holdsKeywords(layerBroken, ruleKeywords);
-                EXPECT_TRUE(!held.first && held.second) << layerBroken;
+                EXPECT_TRUE(!held.layerCall && held.refPoint) << layerBroken;
             }
         }
     }
@@ -275,23 +275,6 @@ TEST(TextOperations, Search) {
         {"1 e= 2 E= 3", " e= ", 2},
     };
     for (const auto& c : searches) EXPECT_EQ(search(c.line, c.sought), c.position) << c.line << "|" << c.sought;
-}
-
-// One ")" at each place of lines up to three steps of the search long, and
-// a second one behind it, sought from every start: the steps' ends and the
-// last step, which overlaps the one before it, are where the search could
-// go wrong.
-TEST(TextOperations, FindByteAtEveryPlace) {
-    for (std::size_t size = 0; size <= 50; ++size) {
-        for (std::size_t at = 0; at <= size; ++at) {
-            std::string line(size, 'x');
-            if (at < size) line[at] = ')';
-            if (at + 5 < size) line[at + 5] = ')';
-            for (std::size_t from = 0; from <= size + 1; ++from)
-                ASSERT_EQ(findByte(line, ')', from), std::string_view(line).find(')', from))
-                    << size << " " << at << " " << from;
-        }
-    }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "common/run_error.h"
 #include "common/text_line.h"
 #include "conversion/convert_source.h"
+#include "support/reference_loop.h"
 
 namespace tolmar::testing {
 
@@ -29,7 +30,7 @@ LoopResult LoopRig::convert(Loop loop, const std::string& source, std::optional<
             TextLine rewritten;
             conversion::convertSource(files_, 1, 2, line, rewritten);
         } else {
-            conversion::convertSourceLineByLine(files_, 1, 2);
+            convertSourceLineByLine(files_, 1, 2);
         }
         files_.closeAll();
     } catch (const RunError& error) {

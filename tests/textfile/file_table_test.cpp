@@ -11,6 +11,7 @@
 #include "common/run_error.h"
 #include "support/fake_file_system.h"
 #include "support/fake_keyboard.h"
+#include "support/read_line.h"
 
 namespace tolmar::textfile {
 namespace {
@@ -27,7 +28,7 @@ using testing::raised;
 std::vector<std::string> readAsRun(FileTable& files, int number) {
     std::vector<std::string> lines;
     do {
-        lines.push_back(files.readLine(number));
+        lines.push_back(tolmar::testing::readLine(files, number));
         bool first = files.atEndOfData(number);
         EXPECT_EQ(files.atEndOfData(number), first);
         if (first) break;
@@ -69,13 +70,13 @@ TEST(ReadLine, LineForms) {
         FileTable files(fs);
         files.openForReading(1, "src.scm");
         EXPECT_EQ(readAsRun(files, 1), c.lines);
-        EXPECT_EQ(raised([&] { files.readLine(1); }), 62);
+        EXPECT_EQ(raised([&] { tolmar::testing::readLine(files, 1); }), 62);
         EXPECT_TRUE(files.atEndOfData(1));
         // The same lines come without any atEndOfData in between.
         FileTable again(fs);
         again.openForReading(1, "src.scm");
         std::vector<std::string> plain;
-        while (raised([&] { plain.push_back(again.readLine(1)); }) == 0) {
+        while (raised([&] { plain.push_back(tolmar::testing::readLine(again, 1)); }) == 0) {
         }
         EXPECT_EQ(plain, c.lines);
         files.closeAll();
@@ -90,7 +91,7 @@ TEST(ReadLine, EmptySourceAndLeadingCtrlZGiveSixtyTwo) {
         fs.addFile("/work/SRC.SCM", source);
         FileTable files(fs);
         files.openForReading(1, "SRC.SCM");
-        EXPECT_EQ(raised([&] { files.readLine(1); }), 62);
+        EXPECT_EQ(raised([&] { tolmar::testing::readLine(files, 1); }), 62);
         EXPECT_TRUE(files.isOpen(1));
     }
 }
@@ -104,14 +105,14 @@ TEST(ReadLine, LineLengths) {
         fs.addFile("/work/SRC.SCM", line + "\r\nnext\r\n");
         FileTable files(fs);
         files.openForReading(1, "SRC.SCM");
-        EXPECT_EQ(files.readLine(1), line);
-        EXPECT_EQ(files.readLine(1), "next");
+        EXPECT_EQ(tolmar::testing::readLine(files, 1), line);
+        EXPECT_EQ(tolmar::testing::readLine(files, 1), "next");
     }
     FakeFileSystem fs;
     fs.addFile("/work/SRC.SCM", std::string(32767, 'a') + "\r\n");
     FileTable files(fs);
     files.openForReading(1, "SRC.SCM");
-    EXPECT_EQ(raised([&] { files.readLine(1); }), 5);
+    EXPECT_EQ(raised([&] { tolmar::testing::readLine(files, 1); }), 5);
     EXPECT_TRUE(files.isOpen(1));
 }
 
@@ -160,7 +161,7 @@ TEST(ReadLine, SpecialBytesAtEveryPlace) {
             files.openForReading(1, "SRC.SCM");
             const std::vector<std::string> expected = m.lines(before);
             if (expected.empty()) {
-                EXPECT_EQ(raised([&] { files.readLine(1); }), 62);
+                EXPECT_EQ(raised([&] { tolmar::testing::readLine(files, 1); }), 62);
             } else {
                 EXPECT_EQ(readAsRun(files, 1), expected);
             }
@@ -248,7 +249,7 @@ TEST(FileTable, MisuseAndNumbers) {
     EXPECT_EQ(raised([&] { files.openForReading(256, "SRC.SCM"); }), 52);
     EXPECT_EQ(raised([&] { files.openForWriting(-1, "X"); }), 52);
     EXPECT_EQ(raised([&] { files.openForReading(1, ""); }), 52);
-    EXPECT_EQ(raised([&] { files.readLine(1); }), 52);
+    EXPECT_EQ(raised([&] { tolmar::testing::readLine(files, 1); }), 52);
     EXPECT_EQ(raised([&] { files.atEndOfData(300); }), 52);
     EXPECT_EQ(raised([&] { files.writeLine(2, "x"); }), 52);
     files.openForReading(1, "SRC.SCM");
@@ -256,7 +257,7 @@ TEST(FileTable, MisuseAndNumbers) {
     EXPECT_EQ(raised([&] { files.openForReading(1, "SRC.SCM"); }), 55);
     files.openForWriting(2, "OUT.SCA");
     EXPECT_EQ(raised([&] { files.openForWriting(2, "OTHER.SCA"); }), 55);
-    EXPECT_EQ(raised([&] { files.readLine(2); }), 62);
+    EXPECT_EQ(raised([&] { tolmar::testing::readLine(files, 2); }), 62);
     EXPECT_EQ(raised([&] { files.atEndOfData(2); }), 54);
     EXPECT_EQ(raised([&] { files.writeLine(1, "x"); }), 54);
     EXPECT_EQ(files.openCount(), 3);
@@ -311,11 +312,11 @@ TEST(FileTable, CaseInsensitiveLookup) {
     fs.addFile("/home/ann/Edam.scm", "first\r\n");
     FileTable files(fs);
     files.openForReading(1, "sub\\edam.scm");
-    EXPECT_EQ(files.readLine(1), "edam");
+    EXPECT_EQ(tolmar::testing::readLine(files, 1), "edam");
     files.openForReading(2, "exact.scm");
-    EXPECT_EQ(files.readLine(2), "exact");
+    EXPECT_EQ(tolmar::testing::readLine(files, 2), "exact");
     files.openForReading(3, "edam.scm");
-    EXPECT_EQ(files.readLine(3), "first");
+    EXPECT_EQ(tolmar::testing::readLine(files, 3), "first");
     files.openForWriting(4, "sub\\new.sca");
     files.closeAll();
     EXPECT_TRUE(fs.exists("/home/ann/Sub/NEW.SCA"));
@@ -329,7 +330,7 @@ TEST(Devices, KeyboardKeysGiveTheirBytes) {
                                    testing::typed("\x81\t\r"));
     FileTable files(fs, &keyboard);
     files.openForReading(1, "KYBD:");
-    EXPECT_EQ(files.readLine(1), "\x08\x1b\x81\t");
+    EXPECT_EQ(tolmar::testing::readLine(files, 1), "\x08\x1b\x81\t");
 }
 
 TEST(Devices, KeyboardAndHostDevices) {
@@ -337,15 +338,15 @@ TEST(Devices, KeyboardAndHostDevices) {
     testing::FakeKeyboard keyboard(testing::typed(std::string("ab\rc\0d\r", 7)));
     FileTable files(fs, &keyboard);
     files.openForReading(1, "kybd:");
-    EXPECT_EQ(files.readLine(1), "ab");
+    EXPECT_EQ(tolmar::testing::readLine(files, 1), "ab");
     EXPECT_EQ(keyboard.keysRead, 3);  // no LF looked for behind the CR
-    EXPECT_EQ(files.readLine(1), "cd");
+    EXPECT_EQ(tolmar::testing::readLine(files, 1), "cd");
     EXPECT_EQ(raised([&] { files.atEndOfData(1); }), 5);
-    EXPECT_EQ(raised([&] { files.readLine(1); }), 62);
+    EXPECT_EQ(raised([&] { tolmar::testing::readLine(files, 1); }), 62);
 
     FileTable noKeyboard(fs);
     noKeyboard.openForReading(1, "KYBD:");
-    EXPECT_EQ(raised([&] { noKeyboard.readLine(1); }), 62);
+    EXPECT_EQ(raised([&] { tolmar::testing::readLine(noKeyboard, 1); }), 62);
 
     for (const char* name : {"scrn:", "CONS:", "lpt1:", "LPT2:", "lpt3:"}) {
         SCOPED_TRACE(name);
@@ -360,8 +361,8 @@ TEST(Devices, KeyboardAndHostDevices) {
     fs.addSerialPort(2, "A\x1A" "B\r\nC\r");
     fs.addCharacterDevice("/dev/sink");
     files.openForReading(2, "com2:");
-    EXPECT_EQ(files.readLine(2), "A\x1A" "B");
-    EXPECT_EQ(files.readLine(2), "\nC");
+    EXPECT_EQ(tolmar::testing::readLine(files, 2), "A\x1A" "B");
+    EXPECT_EQ(tolmar::testing::readLine(files, 2), "\nC");
     EXPECT_TRUE(files.atEndOfData(2));
     files.openForWriting(3, "c:\\dev\\sink");
     files.writeLine(3, "x\x1Ay");
@@ -445,11 +446,11 @@ TEST(Failures, ReadingFailsAndTheFileStaysOpen) {
         FileTable files(fs);
         files.openForReading(1, "SRC.SCM");
         fs.failOn(Operation::read, fault);
-        EXPECT_EQ(raised([&] { files.readLine(1); }), number);
+        EXPECT_EQ(raised([&] { tolmar::testing::readLine(files, 1); }), number);
         EXPECT_TRUE(files.isOpen(1));
-        EXPECT_EQ(files.readLine(1), "A");
+        EXPECT_EQ(tolmar::testing::readLine(files, 1), "A");
         fs.failOn(Operation::read, fault);  // the second block
-        EXPECT_EQ(raised([&] { files.readLine(1); }), number);
+        EXPECT_EQ(raised([&] { tolmar::testing::readLine(files, 1); }), number);
         fs.failOn(Operation::read, fault);
         EXPECT_EQ(raised([&] { files.atEndOfData(1); }), number);
         EXPECT_TRUE(files.isOpen(1));
@@ -532,7 +533,7 @@ TEST(Failures, NeverWrittenOutputIsCutAtClosing) {
     FileTable files(fs);
     files.openForReading(1, "SRC.SCM");
     files.openForWriting(2, "OUTPUT.SCA");
-    EXPECT_EQ(raised([&] { files.readLine(1); }), 62);
+    EXPECT_EQ(raised([&] { tolmar::testing::readLine(files, 1); }), 62);
     files.closeAll();
     EXPECT_EQ(fs.content("/work/OUTPUT.SCA"), "");
 }

@@ -240,11 +240,6 @@ std::size_t PosixFileSystem::write(FileHandle handle, const std::uint8_t* data, 
     return done;
 }
 
-BlockChannel PosixFileSystem::blockChannel(FileHandle handle) {
-    if (useFor(handle).waits) return {};
-    return BlockChannel{descriptorOf(handle)};
-}
-
 void PosixFileSystem::truncate(FileHandle handle) {
     const int descriptor = descriptorOf(handle);
     // A file that is empty already (the output just created) has nothing to

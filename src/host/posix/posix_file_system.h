@@ -42,9 +42,6 @@ public:
     std::size_t write(FileHandle handle, const std::uint8_t* data, std::size_t size) override;
     void truncate(FileHandle handle) override;
     void close(FileHandle handle) override;
-    // Its descriptor, for a regular file; none for one read or written
-    // after a wait.
-    BlockChannel blockChannel(FileHandle handle) override;
 
     // A handle of this backend is a file descriptor.
     static FileHandle handleOf(int fd) { return FileHandle{static_cast<std::uintptr_t>(fd)}; }

@@ -1,7 +1,6 @@
 # The POSIX backend's sources, included by the top-level CMakeLists.txt when
 # the build is for a POSIX host.
 set(TOLMAR_BACKEND_SOURCES
-  ${CMAKE_CURRENT_LIST_DIR}/block_channel_posix.cpp
   ${CMAKE_CURRENT_LIST_DIR}/cursor_form_query.cpp
   ${CMAKE_CURRENT_LIST_DIR}/descriptor_io.cpp
   ${CMAKE_CURRENT_LIST_DIR}/dos_path_posix.cpp

@@ -210,9 +210,4 @@ void WindowsFileSystem::close(FileHandle handle) {
     if (!::CloseHandle(systemHandleOf(handle))) raiseLastError();
 }
 
-// This backend gives no block channel: every block goes through read and
-// write above.
-std::ptrdiff_t readStraight(BlockChannel, std::uint8_t*, std::size_t) { return -1; }
-std::ptrdiff_t writeStraight(BlockChannel, const std::uint8_t*, std::size_t) { return -1; }
-
 }  // namespace tolmar::host

@@ -3,17 +3,25 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <array>
+#include <csignal>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
 
 #include "common/run_error.h"
+#include "conversion/convert_source.h"
 #include "host/posix/posix_file_system.h"
 #include "support/raised.h"
 #include "support/scratch_folder.h"
 #include "textfile/file_table.h"
+#include "support/read_line.h"
 
 namespace tolmar::textfile {
 namespace {
@@ -49,7 +57,7 @@ TEST_F(DiskFiles, WorkingDirectoryIsNotMistakenForAFolderThatDiffersInCase) {
     FileTable files(host_);
     files.openForReading(1, "src.scm");
     files.openForWriting(2, "OUTPUT.SCA");
-    files.writeLine(2, files.readLine(1));
+    files.writeLine(2, tolmar::testing::readLine(files, 1));
     files.closeAll();
     EXPECT_EQ(get("OUTPUT.SCA"), "one\r\n");
     EXPECT_FALSE(fs::exists(directory_ / "PROJ" / "OUTPUT.SCA"));
@@ -62,7 +70,7 @@ TEST_F(DiskFiles, LongerOldOutputEndsAsLongAsTheNewOne) {
     files.openForReading(1, "src.scm");
     files.openForWriting(2, "OUTPUT.SCA");
     do {
-        files.writeLine(2, files.readLine(1));
+        files.writeLine(2, tolmar::testing::readLine(files, 1));
     } while (!files.atEndOfData(1));
     files.closeAll();
     EXPECT_EQ(get("OUTPUT.SCA"), "one\r\ntwo\r\n");
@@ -116,13 +124,13 @@ TEST_F(DiskFiles, StoredCaseIsFoundAndExactSpellingWins) {
     put("Twin.scm", "capital twin\r\n");
     FileTable files(host_);
     files.openForReading(1, "edam.scm");
-    EXPECT_EQ(files.readLine(1), "edam");
+    EXPECT_EQ(tolmar::testing::readLine(files, 1), "edam");
     files.openForReading(2, "MAPS/Area.scm");
-    EXPECT_EQ(files.readLine(2), "area");
+    EXPECT_EQ(tolmar::testing::readLine(files, 2), "area");
     files.openForReading(3, "same.scm");
-    EXPECT_EQ(files.readLine(3), "upper");
+    EXPECT_EQ(tolmar::testing::readLine(files, 3), "upper");
     files.openForReading(4, "twin.scm");
-    EXPECT_EQ(files.readLine(4), "capital twin");  // "Twin.scm" sorts before "twin.scm"
+    EXPECT_EQ(tolmar::testing::readLine(files, 4), "capital twin");  // "Twin.scm" sorts before "twin.scm"
     files.closeAll();
 }
 
@@ -132,11 +140,11 @@ TEST_F(DiskFiles, UmlautNamesAreFoundInTheHostsSpelling) {
     put("\xc3\x84rger/gr\xc3\xbcn.scm", "gr\x81n\r\n");
     FileTable files(host_);
     files.openForReading(1, "M\x81ll.scm");
-    EXPECT_EQ(files.readLine(1), "m\x81ll");
+    EXPECT_EQ(tolmar::testing::readLine(files, 1), "m\x81ll");
     files.openForReading(2, "M\x9aLL.SCM");
-    EXPECT_EQ(files.readLine(2), "m\x81ll");
+    EXPECT_EQ(tolmar::testing::readLine(files, 2), "m\x81ll");
     files.openForReading(3, "\x84rger\\GR\x9aN.SCM");
-    EXPECT_EQ(files.readLine(3), "gr\x81n");
+    EXPECT_EQ(tolmar::testing::readLine(files, 3), "gr\x81n");
     EXPECT_EQ(raised([&] { files.openForReading(4, "MULL.SCM"); }), 53);
     files.openForWriting(5, "OUTPUT.SCA");
     files.closeAll();
@@ -162,7 +170,7 @@ TEST_F(DiskFiles, HostCharacterDevices) {
     if (!fs::exists("/dev/null") || !fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/null or /dev/full";
     FileTable files(host_);
     files.openForReading(1, "c:\\dev\\null");
-    EXPECT_EQ(raised([&] { files.readLine(1); }), 62);
+    EXPECT_EQ(raised([&] { tolmar::testing::readLine(files, 1); }), 62);
     // The same full path is not opened twice, not even a device.
     EXPECT_EQ(raised([&] { files.openForWriting(2, "c:\\dev\\null"); }), 55);
     files.closeAll();
@@ -176,37 +184,65 @@ TEST_F(DiskFiles, HostCharacterDevices) {
     EXPECT_EQ(files.openCount(), 0);
 }
 
-// A regular file's blocks go straight through its channel, up to its end;
-// a call the channel cannot make comes back negative, for the file system's
-// own call, which reports it; a device has no channel.
-TEST_F(DiskFiles, BlockChannelOfARegularFile) {
-    put("SRC.SCM", std::string(700, 's'));
-    const host::OpenedFile source = host_.openRead((directory_ / "SRC.SCM").string());
-    const host::BlockChannel channel = host_.blockChannel(source.handle);
-    ASSERT_TRUE(channel.open());
-    std::array<std::uint8_t, 512> block{};
-    EXPECT_EQ(host::readStraight(channel, block.data(), block.size()), 512);
-    EXPECT_EQ(block[511], 's');
-    EXPECT_EQ(host::readStraight(channel, block.data(), block.size()), 188);
-    EXPECT_EQ(host::readStraight(channel, block.data(), block.size()), 0);
-    // Open for reading only.
-    EXPECT_LT(host::writeStraight(channel, block.data(), 1), 0);
-    EXPECT_THROW(host_.write(source.handle, block.data(), 1), host::FileError);
-    host_.close(source.handle);
+// The descriptor the table holds for path, found among the process's own.
+int descriptorOf(const fs::path& path) {
+    for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        if (fs::read_symlink(entry.path(), error) == path) return std::stoi(entry.path().filename().string());
+    }
+    return -1;
+}
 
-    put("OUT.SCA", "");
-    const host::OpenedFile output = host_.openWrite((directory_ / "OUT.SCA").string());
-    const host::BlockChannel written = host_.blockChannel(output.handle);
-    ASSERT_TRUE(written.open());
-    EXPECT_EQ(host::writeStraight(written, block.data(), 100), 100);
-    EXPECT_LT(host::readStraight(written, block.data(), 1), 0);
-    host_.close(output.handle);
-    EXPECT_EQ(get("OUT.SCA"), std::string(100, 's'));
-
-    if (fs::exists("/dev/null")) {
-        const host::OpenedFile device = host_.openRead("/dev/null");
-        EXPECT_FALSE(host_.blockChannel(device.handle).open());
-        host_.close(device.handle);
+// A source whose read fails once in the middle and gives its end after
+// that (a socket whose peer went away unread: its reads give some lines,
+// ECONNRESET once, then 0), and an output that the host lets grow to 1000
+// bytes only: each ends the run at once with its number.
+TEST_F(DiskFiles, OneFailedReadOrWriteOnTheHostEndsTheRun) {
+    const std::string oneLine = "Area( 5 N47:35:00 E010:40:00 22 )\r\n";
+    std::string lines;
+    while (lines.size() < 700) lines += oneLine;
+    put("SRC.SCM", lines);
+    {
+        FileTable files(host_);
+        files.openForReading(1, "src.scm");
+        files.openForWriting(2, "OUTPUT.SCA");
+        int pair[2];
+        ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+        ASSERT_EQ(::write(pair[1], lines.data(), 600), 600);
+        ASSERT_EQ(::write(pair[0], "x", 1), 1);  // left unread by the peer
+        ::close(pair[1]);
+        const int source = descriptorOf(fs::absolute("SRC.SCM"));
+        ASSERT_GE(source, 3);
+        ASSERT_EQ(::dup2(pair[0], source), source);
+        ::close(pair[0]);
+        TextLine line, rewritten;
+        EXPECT_EQ(raised([&] { conversion::convertSource(files, 1, 2, line, rewritten); }), 75);
+        files.closeAll();
+        // The whole lines read before the failure; the one it cut is lost.
+        EXPECT_EQ(get("OUTPUT.SCA"), lines.substr(0, 600 / oneLine.size() * oneLine.size()));
+    }
+    // The output may grow to 1000 bytes: its second write-out is cut short.
+    while (lines.size() < 2100) lines += oneLine;
+    put("SRC.SCM", lines);
+    put("OUTPUT.SCA", "old\r\n");
+    {
+        FileTable files(host_);
+        files.openForReading(1, "src.scm");
+        files.openForWriting(2, "OUTPUT.SCA");
+        rlimit before{};
+        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+        rlimit small = before;
+        small.rlim_cur = 1000;
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+        TextLine line, rewritten;
+        const int number = raised([&] { conversion::convertSource(files, 1, 2, line, rewritten); });
+        ::setrlimit(RLIMIT_FSIZE, &before);
+        std::signal(SIGXFSZ, oldHandler);
+        EXPECT_EQ(number, 61);
+        EXPECT_FALSE(files.isOpen(2));
+        files.closeAll();
+        EXPECT_EQ(get("OUTPUT.SCA"), lines.substr(0, 1000));
     }
 }
 

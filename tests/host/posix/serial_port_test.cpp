@@ -11,6 +11,7 @@
 #include "host/posix/posix_file_system.h"
 #include "support/raised.h"
 #include "textfile/file_table.h"
+#include "support/read_line.h"
 
 namespace tolmar {
 namespace {
@@ -51,9 +52,9 @@ TEST_F(SerialPort, TakenRawReadAndGivesUpWith24WhenNothingComes) {
 
     // What the port sends is read; a CR ends the line at once.
     ASSERT_EQ(::write(master_, "AB\rC", 4), 4);
-    EXPECT_EQ(files.readLine(1), "AB");
+    EXPECT_EQ(tolmar::testing::readLine(files, 1), "AB");
     // The port stops answering inside a line.
-    EXPECT_EQ(testing::raised([&] { files.readLine(1); }), 24);
+    EXPECT_EQ(testing::raised([&] { tolmar::testing::readLine(files, 1); }), 24);
     EXPECT_TRUE(files.isOpen(1));
 
     files.closeAll();

@@ -14,6 +14,7 @@
 #include "support/raised.h"
 #include "support/scratch_folder.h"
 #include "textfile/file_table.h"
+#include "support/read_line.h"
 
 namespace tolmar::textfile {
 namespace {
@@ -49,9 +50,9 @@ TEST_F(WindowsDiskFiles, ConvertsOneFileFoundInAnyCaseAndCreatesTheOutputInUpper
     FileTable files(host_);
     files.openForReading(1, "scene.SCM");
     files.openForWriting(2, "output.sca");
-    EXPECT_EQ(files.readLine(1), "A");
+    EXPECT_EQ(tolmar::testing::readLine(files, 1), "A");
     files.writeLine(2, "A");
-    EXPECT_EQ(files.readLine(1), "B");
+    EXPECT_EQ(tolmar::testing::readLine(files, 1), "B");
     files.writeLine(2, "B");
     EXPECT_TRUE(files.atEndOfData(1));
     files.closeAll();
@@ -135,7 +136,7 @@ TEST_F(WindowsDiskFiles, ALongNameIsTypedByItsShortAliasAndTheCurrentDirectoryEn
     }
     FileTable files(host_);
     files.openForReading(1, typed);
-    EXPECT_EQ(files.readLine(1), "RefPoint( 7 x 0.5 )");
+    EXPECT_EQ(tolmar::testing::readLine(files, 1), "RefPoint( 7 x 0.5 )");
     files.closeAll();
     fs::current_path(directory_);
 }
@@ -159,14 +160,14 @@ TEST_F(WindowsDiskFiles, EachDriveHasItsOwnCurrentDirectory) {
     EXPECT_EQ(raised([&] { files.openForReading(1, std::string(1, drive) + ":THERE.SCM"); }), 76);
     // The current drive's own directory is the process's.
     files.openForReading(1, std::string(1, current) + ":OTHER\\THERE.SCM");
-    EXPECT_EQ(files.readLine(1), "X");
+    EXPECT_EQ(tolmar::testing::readLine(files, 1), "X");
     ::SetEnvironmentVariableW(variable.c_str(), nullptr);
 }
 
 TEST_F(WindowsDiskFiles, TheNullDeviceIsACharacterDeviceWithNoData) {
     FileTable files(host_);
     files.openForReading(1, "NUL");
-    EXPECT_EQ(raised([&] { files.readLine(1); }), 62);
+    EXPECT_EQ(raised([&] { tolmar::testing::readLine(files, 1); }), 62);
 }
 
 }  // namespace
