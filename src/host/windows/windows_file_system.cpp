@@ -69,7 +69,7 @@ OpenedFile opened(HANDLE handle) {
     BY_HANDLE_FILE_INFORMATION info{};
     if (!file.characterDevice && ::GetFileInformationByHandle(handle, &info)) {
         file.identity = {info.dwVolumeSerialNumber,
-                         (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+                         (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow, true};
     }
     return file;
 }
