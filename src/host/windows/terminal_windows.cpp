@@ -155,6 +155,10 @@ void WindowsTerminal::restore(int row, int column) {
     if (inputModeTaken_) ::SetConsoleMode(input_, startInputMode_);
 }
 
+WindowsKeyboard::WindowsKeyboard(HANDLE input) : input_(input) { queueCtrlKeysIn(input_); }
+
+WindowsKeyboard::~WindowsKeyboard() { queueCtrlKeysIn(nullptr); }
+
 bool WindowsKeyboard::takeRecords() {
     INPUT_RECORD records[32];
     DWORD count = 0;

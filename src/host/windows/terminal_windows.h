@@ -54,7 +54,10 @@ private:
 // Ctrl events.
 class WindowsKeyboard final : public Keyboard {
 public:
-    explicit WindowsKeyboard(HANDLE input) : input_(input) {}
+    explicit WindowsKeyboard(HANDLE input);
+    ~WindowsKeyboard() override;
+    WindowsKeyboard(const WindowsKeyboard&) = delete;
+    WindowsKeyboard& operator=(const WindowsKeyboard&) = delete;
     std::optional<Key> readKey() override;
     bool keyWaiting() override;
     void discardKeys() override;

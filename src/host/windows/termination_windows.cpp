@@ -14,6 +14,8 @@
 
 #include "host/windows/termination_windows.h"
 
+#include "host/windows/windows_keys.h"
+
 namespace tolmar::host {
 namespace {
 
@@ -26,6 +28,7 @@ std::mutex ctrlMutex;
 std::deque<Key> ctrlKeys;
 HANDLE wakeEvent = nullptr;     // manual reset: set while anything waits
 HANDLE unwoundEvent = nullptr;  // set when the main thread has finished
+std::atomic<HANDLE> ctrlKeyInput{nullptr};
 std::atomic<bool> deferred{false};
 HANDLE mainThread = nullptr;  // the thread that carries out a termination
 std::atomic<int> pendingTermination{0};
@@ -50,6 +53,13 @@ BOOL WINAPI handleCtrlEvent(DWORD event) {
     switch (event) {
         case CTRL_C_EVENT:
         case CTRL_BREAK_EVENT: {
+            // The console calls the handler once the keys typed before have
+            // reached its input, so a record put there now comes after them.
+            if (HANDLE input = ctrlKeyInput.load()) {
+                const INPUT_RECORD record = ctrlKeyRecord(event == CTRL_BREAK_EVENT);
+                DWORD written = 0;
+                if (::WriteConsoleInputW(input, &record, 1, &written) && written == 1) return TRUE;
+            }
             const std::lock_guard lock(ctrlMutex);
             ctrlKeys.push_back(event == CTRL_C_EVENT ? Key{KeyCode::control, 3} : Key{KeyCode::ctrlBreak, 0});
             updateWake();
@@ -78,6 +88,8 @@ BOOL WINAPI handleCtrlEvent(DWORD event) {
             return FALSE;
     }
 }
+
+void queueCtrlKeysIn(HANDLE input) { ctrlKeyInput = input; }
 
 HANDLE ctrlEventWake() {
     createEvents();

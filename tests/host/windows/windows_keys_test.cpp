@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace tolmar::host {
 namespace {
 
@@ -120,6 +122,78 @@ TEST(WindowsKeys, EventsThatAreNoKey) {
         SCOPED_TRACE(c.name);
         EXPECT_FALSE(keyFromEvent(c.event).has_value());
     }
+}
+
+// Dead keys of a German layout: ^ (VK_OEM_5), and the key of acute and grave
+// (VK_OEM_6, grave with Shift).
+bool germanDeadKey(WORD vk) { return vk == VK_OEM_5 || vk == VK_OEM_6; }
+
+std::vector<Key> keysOf(const std::vector<KEY_EVENT_RECORD>& events) {
+    std::vector<Key> keys;
+    for (const KEY_EVENT_RECORD& e : events) {
+        if (const auto key = keyFromEvent(e, germanDeadKey)) keys.push_back(*key);
+    }
+    return keys;
+}
+
+// Event sequences as the console gives them for a German layout: the dead
+// key and the modifiers sound nothing, the composed character comes with the
+// key that completes it.
+TEST(WindowsKeys, DeadKeysAndAltGrOfAGermanLayout) {
+    const DWORD rightAlt = RIGHT_ALT_PRESSED | LEFT_CTRL_PRESSED | enhanced;
+    const struct {
+        const char* name;
+        std::vector<KEY_EVENT_RECORD> events;
+        std::vector<Key> keys;
+    } cases[] = {
+        {"^ then e",
+         {event(VK_OEM_5, 0), event(VK_OEM_5, 0, 0, FALSE), event('E', L'\u00ea'), event('E', L'\u00ea', 0, FALSE)},
+         {k(KeyCode::character, 0x88)}},
+        {"^ twice",
+         {event(VK_OEM_5, 0), event(VK_OEM_5, 0, 0, FALSE), event(VK_OEM_5, L'^'), event(VK_OEM_5, L'^')},
+         {k(KeyCode::character, '^'), k(KeyCode::character, '^')}},
+        {"^ then blank", {event(VK_OEM_5, 0), event(VK_SPACE, L'^')}, {k(KeyCode::character, '^')}},
+        {"acute then e", {event(VK_OEM_6, 0), event('E', L'\u00e9')}, {k(KeyCode::character, 0x82)}},
+        {"Shift, grave, then a",
+         {event(VK_SHIFT, 0, shift), event(VK_OEM_6, 0, shift), event(VK_OEM_6, 0, shift, FALSE),
+          event(VK_SHIFT, 0, 0, FALSE), event('A', L'\u00e0')},
+         {k(KeyCode::character, 0x85)}},
+        {"acute then blank: a character code page 437 lacks",
+         {event(VK_OEM_6, 0), event(VK_SPACE, L'\u00b4')}, {k(KeyCode::other)}},
+        {"AltGr+Q",
+         {event(VK_CONTROL, 0, ctrl), event(VK_MENU, 0, rightAlt), event('Q', L'@', rightAlt),
+          event('Q', L'@', rightAlt, FALSE), event(VK_MENU, 0, 0, FALSE), event(VK_CONTROL, 0, 0, FALSE)},
+         {k(KeyCode::character, '@')}},
+        {"AltGr held, sent as the left and right keys",
+         {event(VK_LCONTROL, 0, ctrl), event(VK_RMENU, 0, rightAlt), event(0xDB, L'\\', rightAlt)},
+         {k(KeyCode::character, '\\')}},
+        {"Shift alone", {event(VK_LSHIFT, 0, shift), event(VK_RSHIFT, 0, shift)}, {}},
+        // A key without a character that is no dead key still sounds the bell.
+        {"Ctrl-2 after a dead key", {event(VK_OEM_5, 0), event('2', 0, ctrl)}, {k(KeyCode::other)}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<Key> keys = keysOf(c.events);
+        ASSERT_EQ(keys.size(), c.keys.size());
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            EXPECT_EQ(static_cast<int>(keys[i].code), static_cast<int>(c.keys[i].code)) << i;
+            EXPECT_EQ(keys[i].byte, c.keys[i].byte) << i;
+        }
+    }
+    // A dead key the layout has outside the keys of punctuation is told by the layout alone.
+    EXPECT_FALSE(keyFromEvent(event('2', 0), [](WORD vk) { return vk == '2'; }).has_value());
+    EXPECT_TRUE(keyFromEvent(event('2', 0), [](WORD) { return false; }).has_value());
+}
+
+// Ctrl-C and Ctrl-Break events go into the console input as these records.
+TEST(WindowsKeys, CtrlEventRecordsAreReadAsTheirKeys) {
+    const auto ctrlC = keyFromEvent(ctrlKeyRecord(false).Event.KeyEvent);
+    ASSERT_TRUE(ctrlC.has_value());
+    EXPECT_EQ(static_cast<int>(ctrlC->code), static_cast<int>(KeyCode::control));
+    EXPECT_EQ(ctrlC->byte, 3);
+    const auto ctrlBreak = keyFromEvent(ctrlKeyRecord(true).Event.KeyEvent);
+    ASSERT_TRUE(ctrlBreak.has_value());
+    EXPECT_EQ(static_cast<int>(ctrlBreak->code), static_cast<int>(KeyCode::ctrlBreak));
 }
 
 }  // namespace

@@ -200,6 +200,24 @@ TEST_F(WindowsConsole, KeyRecordsRepeatsAndCtrlEventsAreReadAsKeys) {
     EXPECT_EQ(static_cast<int>(ctrlC->code), static_cast<int>(KeyCode::control));
     EXPECT_EQ(ctrlC->byte, 3);
 
+    // A Ctrl event comes after the keys typed before it and before those
+    // typed after it, also when all of them wait unread.
+    const INPUT_RECORD before[] = {keyRecord('A', L'a', TRUE), keyRecord('B', L'b', TRUE), keyRecord('C', L'c', TRUE)};
+    ASSERT_TRUE(::WriteConsoleInputW(in_, before, 3, &written));
+    EXPECT_TRUE(handleCtrlEvent(CTRL_C_EVENT));
+    EXPECT_TRUE(handleCtrlEvent(CTRL_BREAK_EVENT));
+    const INPUT_RECORD after = keyRecord('D', L'd', TRUE);
+    ASSERT_TRUE(::WriteConsoleInputW(in_, &after, 1, &written));
+    EXPECT_TRUE(keyboard.keyWaiting());
+    const Key inOrder[] = {{KeyCode::character, 'a'}, {KeyCode::character, 'b'}, {KeyCode::character, 'c'},
+                           {KeyCode::control, 3},      {KeyCode::ctrlBreak, 0},    {KeyCode::character, 'd'}};
+    for (const Key& key : inOrder) {
+        const auto got = keyboard.readKey();
+        ASSERT_TRUE(got.has_value());
+        EXPECT_EQ(static_cast<int>(got->code), static_cast<int>(key.code));
+        EXPECT_EQ(got->byte, key.byte);
+    }
+
     // Keys waiting are discarded, those of Ctrl events too.
     ASSERT_TRUE(::WriteConsoleInputW(in_, records, static_cast<DWORD>(std::size(records)), &written));
     handleCtrlEvent(CTRL_BREAK_EVENT);
