@@ -26,7 +26,8 @@ bool keypadKey(WORD vk, DWORD state) {
 }
 
 // The keys of punctuation and accents, whose characters differ by layout:
-// without Ctrl or Alt each gives a character unless it is a dead key.
+// without Ctrl or Alt, or with AltGr, each gives a character unless it is a
+// dead key. (Asking the layout itself would take user32.dll in.)
 bool layoutCharacterKey(WORD vk) {
     return (vk >= VK_OEM_1 && vk <= VK_OEM_3) || (vk >= VK_OEM_4 && vk <= VK_OEM_8) || vk == VK_OEM_102;
 }
@@ -45,12 +46,7 @@ Key characterKey(wchar_t character) {
 
 }  // namespace
 
-bool layoutDeadKey(WORD virtualKey) {
-    // The top bit of the mapped character marks a dead key.
-    return (::MapVirtualKeyW(virtualKey, MAPVK_VK_TO_CHAR) & 0x80000000u) != 0;
-}
-
-std::optional<Key> keyFromEvent(const KEY_EVENT_RECORD& event, bool (*deadKey)(WORD)) {
+std::optional<Key> keyFromEvent(const KEY_EVENT_RECORD& event) {
     const WORD vk = event.wVirtualKeyCode;
     const wchar_t character = event.uChar.UnicodeChar;
     // A character typed as Alt and keypad digits comes with the release of Alt.
@@ -72,7 +68,8 @@ std::optional<Key> keyFromEvent(const KEY_EVENT_RECORD& event, bool (*deadKey)(W
         default: break;
     }
     // A dead key sounds nothing: the character it prepares comes with the next key.
-    if (character == 0 && (deadKey(vk) || (layoutCharacterKey(vk) && !ctrl && !alt))) return std::nullopt;
+    const bool altGr = (event.dwControlKeyState & RIGHT_ALT_PRESSED) != 0 && ctrl;
+    if (character == 0 && layoutCharacterKey(vk) && (ctrl == alt || altGr)) return std::nullopt;
     // Keypad digits typed with Alt held make one character, which comes
     // with the release of Alt; they are no keys of their own.
     if (alt && !ctrl && keypadKey(vk, event.dwControlKeyState)) return std::nullopt;

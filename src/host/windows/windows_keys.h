@@ -11,16 +11,11 @@
 
 namespace tolmar::host {
 
-// Whether the key is a dead key of the keyboard layout: it gives no
-// character of its own but prepares the next one (the accents of many
-// layouts). The system's answer for the layout in use.
-bool layoutDeadKey(WORD virtualKey);
-
 // The key an event stands for; nullopt for events that are no key of their
 // own (key releases, Shift, Ctrl, Alt, the lock keys, a dead key whose
 // character comes with the next key). A repeat count above one means the
 // same key that many times; the caller repeats it.
-std::optional<Key> keyFromEvent(const KEY_EVENT_RECORD& event, bool (*deadKey)(WORD) = layoutDeadKey);
+std::optional<Key> keyFromEvent(const KEY_EVENT_RECORD& event);
 
 // The key record that stands for a Ctrl-C (or Ctrl-Break) event in the
 // console input; keyFromEvent reads it as that key.

@@ -124,20 +124,17 @@ TEST(WindowsKeys, EventsThatAreNoKey) {
     }
 }
 
-// Dead keys of a German layout: ^ (VK_OEM_5), and the key of acute and grave
-// (VK_OEM_6, grave with Shift).
-bool germanDeadKey(WORD vk) { return vk == VK_OEM_5 || vk == VK_OEM_6; }
-
 std::vector<Key> keysOf(const std::vector<KEY_EVENT_RECORD>& events) {
     std::vector<Key> keys;
     for (const KEY_EVENT_RECORD& e : events) {
-        if (const auto key = keyFromEvent(e, germanDeadKey)) keys.push_back(*key);
+        if (const auto key = keyFromEvent(e)) keys.push_back(*key);
     }
     return keys;
 }
 
-// Event sequences as the console gives them for a German layout: the dead
-// key and the modifiers sound nothing, the composed character comes with the
+// Event sequences as the console gives them for a German layout, whose dead
+// keys are ^ (VK_OEM_5) and the key of acute and grave (VK_OEM_6, grave with
+// Shift): the dead key and the modifiers sound nothing, the composed character comes with the
 // key that completes it.
 TEST(WindowsKeys, DeadKeysAndAltGrOfAGermanLayout) {
     const DWORD rightAlt = RIGHT_ALT_PRESSED | LEFT_CTRL_PRESSED | enhanced;
@@ -168,6 +165,7 @@ TEST(WindowsKeys, DeadKeysAndAltGrOfAGermanLayout) {
          {event(VK_LCONTROL, 0, ctrl), event(VK_RMENU, 0, rightAlt), event(0xDB, L'\\', rightAlt)},
          {k(KeyCode::character, '\\')}},
         {"Shift alone", {event(VK_LSHIFT, 0, shift), event(VK_RSHIFT, 0, shift)}, {}},
+        {"a dead key with AltGr", {event(VK_OEM_4, 0, rightAlt), event('A', L'a')}, {k(KeyCode::character, 'a')}},
         // A key without a character that is no dead key still sounds the bell.
         {"Ctrl-2 after a dead key", {event(VK_OEM_5, 0), event('2', 0, ctrl)}, {k(KeyCode::other)}},
     };
@@ -180,9 +178,12 @@ TEST(WindowsKeys, DeadKeysAndAltGrOfAGermanLayout) {
             EXPECT_EQ(keys[i].byte, c.keys[i].byte) << i;
         }
     }
-    // A dead key the layout has outside the keys of punctuation is told by the layout alone.
-    EXPECT_FALSE(keyFromEvent(event('2', 0), [](WORD vk) { return vk == '2'; }).has_value());
-    EXPECT_TRUE(keyFromEvent(event('2', 0), [](WORD) { return false; }).has_value());
+    // With Ctrl or Alt alone such a key is a key of its own: the bell.
+    for (DWORD state : {ctrl, alt}) {
+        const auto key = keyFromEvent(event(VK_OEM_5, 0, state));
+        ASSERT_TRUE(key.has_value());
+        EXPECT_EQ(static_cast<int>(key->code), static_cast<int>(KeyCode::other));
+    }
 }
 
 // Ctrl-C and Ctrl-Break events go into the console input as these records.

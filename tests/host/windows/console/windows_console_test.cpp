@@ -131,6 +131,54 @@ TEST_F(WindowsConsole, ModesTakenForTheRunAndGivenBack) {
     EXPECT_EQ(outputAfter, outputBefore);
 }
 
+// A crash gives the console back as it was, the cursor left where it stood;
+// so does a terminal destroyed without restore.
+TEST_F(WindowsConsole, ACrashOrAnEndWithoutRestoreGivesTheConsoleBackWithoutMovingTheCursor) {
+    const DWORD cookedInput = ENABLE_PROCESSED_INPUT | ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT;
+    const CONSOLE_CURSOR_INFO start{37, TRUE};
+    for (bool crash : {true, false}) {
+        SCOPED_TRACE(crash);
+        ASSERT_TRUE(::SetConsoleMode(in_, cookedInput));
+        ASSERT_TRUE(::SetConsoleCursorInfo(out_, &start));
+        {
+            WindowsTerminal terminal(out_, in_, false);
+            terminal.showCursor(4, 7, CursorShape::block);
+            terminal.hideCursor();
+            if (crash) {
+                // The filter the terminal put in place, as the system calls it.
+                const LPTOP_LEVEL_EXCEPTION_FILTER filter = ::SetUnhandledExceptionFilter(nullptr);
+                ASSERT_NE(filter, nullptr);
+                ::SetUnhandledExceptionFilter(filter);
+                EXCEPTION_RECORD record{};
+                record.ExceptionCode = EXCEPTION_ACCESS_VIOLATION;
+                CONTEXT context{};
+                EXCEPTION_POINTERS pointers{&record, &context};
+                EXPECT_EQ(filter(&pointers), EXCEPTION_CONTINUE_SEARCH);
+            } else {
+                terminal.writeRow(1, 1, "x");
+            }
+            if (crash) {
+                DWORD input = 0;
+                ASSERT_TRUE(::GetConsoleMode(in_, &input));
+                EXPECT_EQ(input, cookedInput);
+                EXPECT_EQ(cursor().dwSize, 37u);
+                EXPECT_TRUE(cursor().bVisible);
+                EXPECT_EQ(cursorCell().X, 7);
+                EXPECT_EQ(cursorCell().Y, 4);
+            }
+        }
+        DWORD input = 0;
+        ASSERT_TRUE(::GetConsoleMode(in_, &input));
+        EXPECT_EQ(input, cookedInput);
+        EXPECT_EQ(cursor().dwSize, 37u);
+        EXPECT_TRUE(cursor().bVisible);
+        EXPECT_EQ(cursorCell().X, 7) << "the cursor moved";
+        EXPECT_EQ(cursorCell().Y, 4) << "the cursor moved";
+    }
+    // Given back once: with no terminal in use a crash changes nothing.
+    giveConsoleBackAtCrash();
+}
+
 TEST_F(WindowsConsole, GlyphsLightGreyOnBlackAndTheTextWindowScrollsWithoutTheLastRow) {
     const int rows = info_.srWindow.Bottom - info_.srWindow.Top + 1;
     ASSERT_GE(rows, 4);
@@ -190,7 +238,10 @@ TEST_F(WindowsConsole, KeyRecordsRepeatsAndCtrlEventsAreReadAsKeys) {
         ::Sleep(200);
         handleCtrlEvent(CTRL_BREAK_EVENT);
     });
-    const auto brk = keyboard.readKey();
+    // Wine's console puts a key of its own (a Ctrl-@) into the input once
+    // a wait for it begins; it is no part of what is tested here.
+    auto brk = keyboard.readKey();
+    while (brk && brk->code == KeyCode::other) brk = keyboard.readKey();
     console.join();
     ASSERT_TRUE(brk.has_value());
     EXPECT_EQ(static_cast<int>(brk->code), static_cast<int>(KeyCode::ctrlBreak));
