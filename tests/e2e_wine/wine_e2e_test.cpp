@@ -324,6 +324,20 @@ TEST_F(WineRun, ADeepFolderOfLongNamesEntersThePathInItsShortForm) {
     EXPECT_EQ(fileContent(deep / "OUTPUT.SCA"), "RefPoint( 7 x 0.5 E= 0.0 )\r\n");
 }
 
+// Folders named with characters that code page 437 lacks: the DOS path
+// carries them as '?', and they are opened by their own names.
+TEST_F(WineRun, FoldersNamedOutsideCodePage437ConvertInPlace) {
+    for (const char* name : {"Preis\xe2\x82\xac", "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e\xe3\x83\x95\xe3\x82\xa9\xe3\x83\xab\xe3\x83\x80"}) {
+        SCOPED_TRACE(name);
+        const fs::path folder = directory_ / name;
+        fs::create_directory(folder);
+        putFile(folder / "SCENE.SCM", "LayerCall( x 8 )\r\n");
+        const Redirected run = runRedirected(windowsCommand(), folder, "scene.scm\r\n");
+        EXPECT_EQ(run.status, 0) << run.output;
+        EXPECT_EQ(fileContent(folder / "OUTPUT.SCA"), ";NeueLayNr \r\nLayerCall( x NewNr )\r\n");
+    }
+}
+
 // The console backend's own tests need a real console; Wine makes one of
 // this terminal.
 TEST(WineConsole, TheConsoleBackendTestsPassInWinesConsole) {

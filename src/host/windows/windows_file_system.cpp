@@ -1,5 +1,7 @@
 // Files on a Windows host. Names are code page 437 bytes; they reach the
-// system as the Unicode characters of those bytes. Every file is opened
+// system as the Unicode characters of those bytes, but for the folders of
+// the current directory, which reach it by their own names. The host names
+// handed up and back are UTF-8. Every file is opened
 // with reading and writing shared, so that other programs may use it
 // meanwhile; what they hold against us comes back as a sharing violation.
 
@@ -8,6 +10,7 @@
 #include "host/terminal_cp437.h"
 #include "host/termination.h"
 #include "host/windows/windows_file_errors.h"
+#include "host/windows/windows_paths.h"
 
 namespace tolmar::host {
 namespace {
@@ -16,20 +19,6 @@ constexpr DWORD shareReadWrite = FILE_SHARE_READ | FILE_SHARE_WRITE;
 
 [[noreturn]] void raiseLastError() {
     throw FileError(faultFromWindowsError(::GetLastError()));
-}
-
-std::wstring wideFromCp437(std::string_view bytes) {
-    std::wstring wide;
-    wide.reserve(bytes.size());
-    for (char c : bytes) wide += static_cast<wchar_t>(cp437Glyph(static_cast<std::uint8_t>(c)));
-    return wide;
-}
-
-std::string cp437FromWide(std::wstring_view wide) {
-    std::string bytes;
-    bytes.reserve(wide.size());
-    for (wchar_t c : wide) bytes += static_cast<char>(cp437FromUnicode(static_cast<char32_t>(c)).value_or('?'));
-    return bytes;
 }
 
 // The path in its short 8.3 form where the volume keeps one, as Windows
@@ -75,7 +64,7 @@ OpenedFile opened(HANDLE handle) {
 }
 
 OpenedFile openExisting(const std::string& hostPath, DWORD access) {
-    const std::wstring path = wideFromCp437(hostPath);
+    const std::wstring path = wideFromUtf8(hostPath);
     HANDLE handle =
         ::CreateFileW(path.c_str(), access, shareReadWrite, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) raiseLastError();
@@ -97,26 +86,20 @@ bool WindowsFileSystem::hasDrive(char drive) {
 }
 
 std::vector<std::string> WindowsFileSystem::currentDirectory(char drive) {
-    const std::wstring path = shortForm(fullPathOf(std::wstring{static_cast<wchar_t>(drive), L':'}));
-    std::vector<std::string> components;
-    std::wstring current;
-    for (std::size_t i = 2; i <= path.size(); ++i) {
-        if (i == path.size() || path[i] == L'\\' || path[i] == L'/') {
-            if (!current.empty()) components.push_back(cp437FromWide(current));
-            current.clear();
-        } else {
-            current += path[i];
-        }
-    }
-    return components;
+    // A folder without an 8.3 alias keeps its long name here, whatever
+    // characters it holds: the DOS path gets its code page 437 form, and
+    // find() gives the name back for opening.
+    CurrentFolder& folder = currentFolders_[drive];
+    folder = currentFolderOf(shortForm(fullPathOf(std::wstring{static_cast<wchar_t>(drive), L':'})));
+    return folder.dosComponents;
 }
 
 Resolution WindowsFileSystem::find(std::string_view fullPath) {
-    std::string path(fullPath);
-    for (char& c : path) {
-        if (c == '/') c = '\\';
-    }
-    const DWORD attributes = ::GetFileAttributesW(wideFromCp437(path).c_str());
+    const char drive = fullPath.empty() ? '\0' : upperDrive(static_cast<unsigned char>(fullPath[0]));
+    const auto folder = currentFolders_.find(drive);
+    const std::wstring wide = hostPathOf(fullPath, folder != currentFolders_.end() ? folder->second : CurrentFolder{});
+    const std::string path = utf8FromWide(wide);
+    const DWORD attributes = ::GetFileAttributesW(wide.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES) return {path, true};
     const DWORD error = ::GetLastError();
     if (error == ERROR_FILE_NOT_FOUND) return {path, false};
@@ -128,7 +111,7 @@ OpenedFile WindowsFileSystem::openRead(const std::string& hostPath) { return ope
 OpenedFile WindowsFileSystem::openWrite(const std::string& hostPath) { return openExisting(hostPath, GENERIC_WRITE); }
 
 void WindowsFileSystem::create(const std::string& hostPath) {
-    const std::wstring path = wideFromCp437(hostPath);
+    const std::wstring path = wideFromUtf8(hostPath);
     HANDLE handle =
         ::CreateFileW(path.c_str(), GENERIC_WRITE, shareReadWrite, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {

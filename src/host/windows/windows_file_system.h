@@ -6,9 +6,11 @@
 
 #include <windows.h>
 
+#include <map>
 #include <set>
 
 #include "host/file_system.h"
+#include "host/windows/windows_paths.h"
 
 namespace tolmar::host {
 
@@ -44,6 +46,8 @@ private:
     // Ports whose reads end by the timeout: a read that gets nothing is a
     // port that did not answer, not the end of its data.
     std::set<std::uintptr_t> serialPorts_;
+    // The current folder of each drive as currentDirectory last gave it.
+    std::map<char, CurrentFolder> currentFolders_;
 };
 
 }  // namespace tolmar::host
