@@ -17,12 +17,15 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fcntl.h>
 #include <random>
 #include <string>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 #include "e2e/pty_harness.h"
@@ -222,6 +225,23 @@ TEST_F(WineRun, TheKeyboardAsTheSourceGivesOneLineThenError5) {
     EXPECT_EQ(fileContent(directory_ / "OUTPUT.SCA"), ";NeueLayNr \r\nLayerCall( x NewNr )\r\n");
 }
 
+// CON reads the console's lines until Ctrl-Z and Enter at the start of a
+// line. (The terminal's own Ctrl-Z, which would stop Wine, is
+// switched off, as it is on no Windows console.)
+TEST_F(WineRun, TheConsoleAsTheSourceEndsWithCtrlZThenEnter) {
+    start();
+    answer("con\r");
+    ASSERT_TRUE(h.waitFor([&] { return h.rowBytes(19) == padded(""); })) << screen();
+    termios modes = h.currentModes();
+    modes.c_cc[VSUSP] = _POSIX_VDISABLE;
+    h.setModes(modes);
+    h.sendKeys("LayerCall( x 8 )\r");
+    h.sendKeys("RefPoint( 7 x 0.5 )\r\x1a\r");
+    EXPECT_EQ(exitCode(h.waitExit(30s)), 0) << screen();
+    EXPECT_EQ(fileContent(directory_ / "OUTPUT.SCA"),
+              ";NeueLayNr \r\nLayerCall( x NewNr )\r\nRefPoint( 7 x 0.5 E= 0.0 )\r\n");
+}
+
 // Sources with every line form, both rules, bytes above 127, NUL, long
 // lines and an end at Ctrl-Z, from a seeded generator.
 std::string generatedSource(std::uint32_t seed) {
@@ -336,6 +356,69 @@ TEST_F(WineRun, FoldersNamedOutsideCodePage437ConvertInPlace) {
         EXPECT_EQ(run.status, 0) << run.output;
         EXPECT_EQ(fileContent(folder / "OUTPUT.SCA"), ";NeueLayNr \r\nLayerCall( x NewNr )\r\n");
     }
+}
+
+// Names the system resolves to a serial port wait no longer than COM1: does.
+// (Under Wine AUX is COM1, the machine's first serial port, or no port.)
+TEST_F(WineRun, AuxAsTheSourceEndsWithAReport) {
+    const auto begun = std::chrono::steady_clock::now();
+    const Redirected run = runRedirected(windowsCommand(), directory_, "aux\r\n");
+    EXPECT_LT(std::chrono::steady_clock::now() - begun, 20s);
+    EXPECT_EQ(run.status, 255);
+    EXPECT_NE(run.output.find(" an Adresse 0000:01"), std::string::npos) << run.output;
+}
+
+// A pseudo-terminal that Wine takes for serial port COM7: opened by its
+// name alone, it is set to 9600 8N1 raw for the run, gives 24 when nothing
+// comes, and gets its own settings back at closing.
+TEST_F(WineRun, AnySerialPortIsSetRawAndTimesOutAndGetsItsSettingsBack) {
+    const char* prefix = std::getenv("WINEPREFIX");
+    const fs::path devices = fs::path(prefix != nullptr ? prefix : fs::path(TOLMAR_WINDOWS_EXE).parent_path() / "wineprefix") / "dosdevices";
+    // The prefix exists once Wine has started in it.
+    runRedirected(windowsCommand(), directory_, "nix.scm\r\n");
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(::grantpt(master), 0);
+    ASSERT_EQ(::unlockpt(master), 0);
+    const std::string slaveName = ::ptsname(master);
+    const int slave = ::open(slaveName.c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(slave, 0);
+    termios own{};
+    ASSERT_EQ(::tcgetattr(slave, &own), 0);
+    // Two stop bits and line mode; a pseudo-terminal keeps no parity.
+    own.c_cflag |= CSTOPB;
+    own.c_lflag |= ICANON | ECHO;
+    ::cfsetispeed(&own, B38400);
+    ::cfsetospeed(&own, B38400);
+    ASSERT_EQ(::tcsetattr(slave, TCSANOW, &own), 0);
+    const fs::path link = devices / "com7";
+    fs::remove(link);
+    fs::create_symlink(slaveName, link);
+
+    Redirected run;
+    std::thread program([&] { run = runRedirected(windowsCommand(), directory_, "com7\r\n"); });
+    bool setRaw = false;
+    for (int i = 0; i < 100 && !setRaw; ++i) {
+        std::this_thread::sleep_for(50ms);
+        termios now{};
+        ::tcgetattr(slave, &now);
+        setRaw = ::cfgetispeed(&now) == B9600 && (now.c_cflag & CSIZE) == CS8 && (now.c_cflag & PARENB) == 0 &&
+                 (now.c_cflag & CSTOPB) == 0 && (now.c_lflag & (ICANON | ECHO)) == 0;
+    }
+    program.join();
+    fs::remove(link);
+    EXPECT_TRUE(setRaw) << "the port was never 9600 8N1 raw";
+    EXPECT_EQ(run.status, 255);
+    EXPECT_NE(run.output.find("\r\nZeit\x81" "berschreitung am Ger\x84t aufgetreten" + reportTail), std::string::npos)
+        << run.output;
+    termios after{};
+    ASSERT_EQ(::tcgetattr(slave, &after), 0);
+    EXPECT_EQ(::cfgetispeed(&after), B38400);
+    // What a port's line state holds comes back (line mode is none of it:
+    // Wine takes it away when it opens the port).
+    EXPECT_NE(after.c_cflag & CSTOPB, 0u);
+    ::close(slave);
+    ::close(master);
 }
 
 // The console backend's own tests need a real console; Wine makes one of

@@ -16,6 +16,8 @@ namespace tolmar::host {
 namespace {
 
 constexpr DWORD shareReadWrite = FILE_SHARE_READ | FILE_SHARE_WRITE;
+// The console's own line editing and echo, for CON as a source.
+constexpr DWORD consoleLineMode = ENABLE_PROCESSED_INPUT | ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT;
 
 [[noreturn]] void raiseLastError() {
     throw FileError(faultFromWindowsError(::GetLastError()));
@@ -63,15 +65,59 @@ OpenedFile opened(HANDLE handle) {
     return file;
 }
 
-OpenedFile openExisting(const std::string& hostPath, DWORD access) {
+HANDLE openExisting(const std::string& hostPath, DWORD access) {
     const std::wstring path = wideFromUtf8(hostPath);
     HANDLE handle =
         ::CreateFileW(path.c_str(), access, shareReadWrite, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) raiseLastError();
-    return opened(handle);
+    return handle;
+}
+
+// Raw bytes at 9600 baud, 8N1, no flow control, the modem lines ignored.
+void setRawLine(DCB& line) {
+    line.BaudRate = CBR_9600;
+    line.ByteSize = 8;
+    line.Parity = NOPARITY;
+    line.StopBits = ONESTOPBIT;
+    line.fBinary = TRUE;
+    line.fParity = FALSE;
+    line.fOutxCtsFlow = FALSE;
+    line.fOutxDsrFlow = FALSE;
+    line.fDtrControl = DTR_CONTROL_ENABLE;
+    line.fDsrSensitivity = FALSE;
+    line.fOutX = FALSE;
+    line.fInX = FALSE;
+    line.fErrorChar = FALSE;
+    line.fNull = FALSE;
+    line.fRtsControl = RTS_CONTROL_ENABLE;
+    line.fAbortOnError = FALSE;
 }
 
 }  // namespace
+
+bool WindowsFileSystem::takeSerialPort(HANDLE handle, FileHandle file) {
+    SerialPort port;
+    port.settings.DCBlength = sizeof port.settings;
+    // Only a serial port has a line state (the console, NUL and printers have none).
+    if (!::GetCommState(handle, &port.settings)) return false;
+    ::GetCommTimeouts(handle, &port.timeouts);
+    DCB line = port.settings;
+    setRawLine(line);
+    // A read returns what has come as soon as anything has, and nothing once
+    // the timeout has passed without a byte.
+    COMMTIMEOUTS timeouts{};
+    timeouts.ReadIntervalTimeout = MAXDWORD;
+    timeouts.ReadTotalTimeoutMultiplier = MAXDWORD;
+    timeouts.ReadTotalTimeoutConstant = serialPortTimeoutMs;
+    if (!::SetCommState(handle, &line) || !::SetCommTimeouts(handle, &timeouts)) {
+        const DWORD error = ::GetLastError();
+        ::SetCommState(handle, &port.settings);
+        ::CloseHandle(handle);
+        throw FileError(faultFromWindowsError(error));
+    }
+    serialPorts_[file.value] = port;
+    return true;
+}
 
 char WindowsFileSystem::currentDrive() {
     const std::wstring path = fullPathOf(L".");
@@ -106,9 +152,62 @@ Resolution WindowsFileSystem::find(std::string_view fullPath) {
     throw FileError(faultFromWindowsError(error));
 }
 
-OpenedFile WindowsFileSystem::openRead(const std::string& hostPath) { return openExisting(hostPath, GENERIC_READ); }
+// Every name the system resolves to a serial port (AUX, COM3, ...) is read
+// as COM1: and COM2: are: it would otherwise wait for ever for a byte.
+OpenedFile WindowsFileSystem::openRead(const std::string& hostPath) {
+    HANDLE handle = openExisting(hostPath, GENERIC_READ);
+    OpenedFile file = opened(handle);
+    DWORD mode = 0;
+    if (file.characterDevice && ::GetConsoleMode(handle, &mode)) {
+        consoleSources_[file.handle.value] = ConsoleSource{};
+    } else if (file.characterDevice) {
+        takeSerialPort(handle, file.handle);
+    }
+    return file;
+}
 
-OpenedFile WindowsFileSystem::openWrite(const std::string& hostPath) { return openExisting(hostPath, GENERIC_WRITE); }
+// The console (CON) is read a line at a time as the console edits it, with
+// echo; Ctrl-Z at the start of a line, then Enter, ends its data. The LF
+// behind the console's CR is left out, since for a device a CR alone ends
+// the line.
+std::size_t WindowsFileSystem::readConsole(HANDLE handle, ConsoleSource& source, std::uint8_t* buffer,
+                                           std::size_t size) {
+    if (source.ended) return 0;
+    DWORD mode = 0;
+    ::GetConsoleMode(handle, &mode);
+    ::SetConsoleMode(handle, consoleLineMode);
+    std::size_t taken = 0;
+    DWORD error = ERROR_SUCCESS;
+    while (taken < size) {
+        char byte = 0;
+        DWORD got = 0;
+        if (!::ReadFile(handle, &byte, 1, &got, nullptr)) {
+            error = ::GetLastError();
+            break;
+        }
+        if (got == 0 || (source.lineStart && byte == '\x1a')) {
+            source.ended = true;
+            break;
+        }
+        const bool lfAfterCr = source.afterCr && byte == '\n';
+        source.afterCr = byte == '\r';
+        source.lineStart = source.afterCr || lfAfterCr;
+        if (lfAfterCr) continue;
+        buffer[taken++] = static_cast<std::uint8_t>(byte);
+        // What the line holds so far is given at once.
+        if (source.afterCr) break;
+    }
+    ::SetConsoleMode(handle, mode);
+    if (error != ERROR_SUCCESS) {
+        if (error == ERROR_OPERATION_ABORTED) checkTermination();
+        throw FileError(faultFromWindowsError(error));
+    }
+    return taken;
+}
+
+OpenedFile WindowsFileSystem::openWrite(const std::string& hostPath) {
+    return opened(openExisting(hostPath, GENERIC_WRITE));
+}
 
 void WindowsFileSystem::create(const std::string& hostPath) {
     const std::wstring path = wideFromUtf8(hostPath);
@@ -133,24 +232,20 @@ OpenedFile WindowsFileSystem::openSerialPort(int number) {
         if (error == ERROR_ACCESS_DENIED) throw FileError(FileFault::sharingConflict);
         throw FileError(faultFromWindowsError(error));
     }
-    // A read returns what has come as soon as anything has, and nothing once
-    // the timeout has passed without a byte.
-    COMMTIMEOUTS timeouts{};
-    timeouts.ReadIntervalTimeout = MAXDWORD;
-    timeouts.ReadTotalTimeoutMultiplier = MAXDWORD;
-    timeouts.ReadTotalTimeoutConstant = serialPortTimeoutMs;
-    if (!::SetCommTimeouts(handle, &timeouts)) {
-        const DWORD error = ::GetLastError();
-        ::CloseHandle(handle);
-        throw FileError(faultFromWindowsError(error));
-    }
     OpenedFile file = opened(handle);
     file.characterDevice = true;
-    serialPorts_.insert(file.handle.value);
+    // Something of that name that is no serial port.
+    if (!takeSerialPort(handle, file.handle)) {
+        ::CloseHandle(handle);
+        throw FileError(FileFault::noSuchUnit);
+    }
     return file;
 }
 
 std::size_t WindowsFileSystem::read(FileHandle handle, std::uint8_t* buffer, std::size_t size) {
+    if (const auto console = consoleSources_.find(handle.value); console != consoleSources_.end()) {
+        return readConsole(systemHandleOf(handle), console->second, buffer, size);
+    }
     DWORD got = 0;
     if (!::ReadFile(systemHandleOf(handle), buffer, static_cast<DWORD>(size), &got, nullptr)) {
         const DWORD error = ::GetLastError();
@@ -189,7 +284,12 @@ void WindowsFileSystem::truncate(FileHandle handle) {
 }
 
 void WindowsFileSystem::close(FileHandle handle) {
-    serialPorts_.erase(handle.value);
+    consoleSources_.erase(handle.value);
+    if (const auto port = serialPorts_.find(handle.value); port != serialPorts_.end()) {
+        ::SetCommState(systemHandleOf(handle), &port->second.settings);
+        ::SetCommTimeouts(systemHandleOf(handle), &port->second.timeouts);
+        serialPorts_.erase(port);
+    }
     if (!::CloseHandle(systemHandleOf(handle))) raiseLastError();
 }
 

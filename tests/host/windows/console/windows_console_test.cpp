@@ -9,6 +9,7 @@
 
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "host/terminal_cp437.h"
 #include "host/termination.h"
@@ -278,6 +279,36 @@ TEST_F(WindowsConsole, KeyRecordsRepeatsAndCtrlEventsAreReadAsKeys) {
     // system's own handling.
     EXPECT_FALSE(handleCtrlEvent(CTRL_CLOSE_EVENT));
     removeCtrlHandler();
+    terminal.restore(1, 1);
+}
+
+// CON as a source: the console's lines, each ended by its CR alone, until
+// Ctrl-Z and Enter at the start of a line.
+TEST_F(WindowsConsole, TheConsoleAsASourceEndsWithCtrlZAtTheStartOfALine) {
+    WindowsTerminal terminal(out_, in_, false);
+    WindowsKeyboard keyboard(in_);
+    keyboard.discardKeys();
+    std::vector<INPUT_RECORD> typed;
+    for (wchar_t c : std::wstring(L"ab\x1a\r\rc\r\x1a\r")) {
+        const WORD vk = c == L'\r' ? VK_RETURN : c == 0x1A ? 'Z' : static_cast<WORD>(c - L'a' + 'A');
+        typed.push_back(keyRecord(vk, c, TRUE, 1, c == 0x1A ? LEFT_CTRL_PRESSED : 0));
+        typed.push_back(keyRecord(vk, c, FALSE, 1, c == 0x1A ? LEFT_CTRL_PRESSED : 0));
+    }
+    DWORD written = 0;
+    ASSERT_TRUE(::WriteConsoleInputW(in_, typed.data(), static_cast<DWORD>(typed.size()), &written));
+    WindowsFileSystem files;
+    const OpenedFile con = files.openRead("CON");
+    EXPECT_TRUE(con.characterDevice);
+    std::string data;
+    std::uint8_t byte = 0;
+    for (int i = 0; i < 20 && files.read(con.handle, &byte, 1) == 1; ++i) data += static_cast<char>(byte);
+    // Ctrl-Z inside a line is data; the empty line stays a line.
+    EXPECT_EQ(data, "ab\x1a\r\rc\r");
+    EXPECT_EQ(files.read(con.handle, &byte, 1), 0u) << "the end stays";
+    files.close(con.handle);
+    DWORD mode = 0;
+    ASSERT_TRUE(::GetConsoleMode(in_, &mode));
+    EXPECT_EQ(mode & (ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT), 0u) << "the run's mode came back";
     terminal.restore(1, 1);
 }
 
