@@ -429,7 +429,19 @@ TEST(WineConsole, TheConsoleBackendTestsPassInWinesConsole) {
     const auto status = h.waitExit(120s);
     h.pump(100ms);
     EXPECT_EQ(exitCode(status), 0) << h.output();
-    EXPECT_NE(h.output().find("PASSED"), std::string::npos) << h.output();
+    // Wine's console redraws as it goes: the text without its control
+    // sequences and line ends, which may fall inside a word.
+    std::string text;
+    const std::string& output = h.output();
+    for (std::size_t i = 0; i < output.size(); ++i) {
+        if (output[i] == '\x1b' && i + 1 < output.size() && output[i + 1] == '[') {
+            i += 2;
+            while (i < output.size() && !(output[i] >= '@' && output[i] <= '~')) ++i;
+        } else if (output[i] != '\r' && output[i] != '\n') {
+            text += output[i];
+        }
+    }
+    EXPECT_NE(text.find("PASSED"), std::string::npos) << h.output();
 }
 
 }  // namespace
