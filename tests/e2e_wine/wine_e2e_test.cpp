@@ -78,7 +78,12 @@ Redirected runRedirected(const std::vector<std::string>& command, const fs::path
 
 class WineRun : public ::testing::Test {
 protected:
+    // Alone on the console Wine makes of the terminal, as a double click
+    // in Explorer starts it.
     void start() { h.start(TOLMAR_WINE_RUN, {TOLMAR_WINDOWS_EXE}, directory_.string()); }
+    // From cmd, as a user at a prompt starts it: the console is not its own
+    // alone, so a normal end needs no key. (Wine's cmd ends at a Ctrl-C.)
+    void startFromCmd() { h.start(TOLMAR_WINE_RUN, {"cmd", "/c", TOLMAR_WINDOWS_EXE}, directory_.string()); }
     std::vector<std::string> windowsCommand() const { return {TOLMAR_WINE_RUN, TOLMAR_WINDOWS_EXE}; }
     // Wine's console takes the terminal out of line mode some time after the
     // program has started; keys typed before that would be echoed by the
@@ -106,7 +111,7 @@ protected:
 
 TEST_F(WineRun, BannerEditingKeysAndClosingScreen) {
     putFile(directory_ / "SCENE.SCM", "LayerCall( x 8 )\r\nRefPoint( 7 x 0.5 )\r\n");
-    start();
+    startFromCmd();
     awaitPrompt();
     for (int row = 1; row <= 18; ++row) {
         EXPECT_EQ(h.rowBytes(row), padded(banner[row - 1])) << "row " << row;
@@ -138,6 +143,17 @@ TEST_F(WineRun, BannerEditingKeysAndClosingScreen) {
               ";NeueLayNr \r\nLayerCall( x NewNr )\r\nRefPoint( 7 x 0.5 E= 0.0 )\r\n");
     // The cursor shown again at the end (its size Wine does not pass on).
     EXPECT_TRUE(h.cursorVisible());
+}
+
+// Alone on a console of its own (as a double click in Explorer starts it),
+// the closing screen stays until a key, since the window goes with the program.
+TEST_F(WineRun, AloneOnItsConsoleTheClosingScreenWaitsForAKey) {
+    putFile(directory_ / "SCENE.SCM", "RefPoint( 7 x 0.5 )\r\n");
+    start();
+    answer("scene.scm\r");
+    ASSERT_TRUE(h.waitForText(7, "                                 FERTIG!", 10s)) << screen();
+    EXPECT_EQ(exitCode(pressKeyAtKeyPrompt(12)), 0) << screen();
+    EXPECT_EQ(fileContent(directory_ / "OUTPUT.SCA"), "RefPoint( 7 x 0.5 E= 0.0 )\r\n");
 }
 
 TEST_F(WineRun, MissingSourceIsReportedAfterOneEmptyLineThenTheKeyPrompt) {
@@ -229,7 +245,7 @@ TEST_F(WineRun, TheKeyboardAsTheSourceGivesOneLineThenError5) {
 // line. (The terminal's own Ctrl-Z, which would stop Wine, is
 // switched off, as it is on no Windows console.)
 TEST_F(WineRun, TheConsoleAsTheSourceEndsWithCtrlZThenEnter) {
-    start();
+    startFromCmd();
     answer("con\r");
     ASSERT_TRUE(h.waitFor([&] { return h.rowBytes(19) == padded(""); })) << screen();
     termios modes = h.currentModes();
