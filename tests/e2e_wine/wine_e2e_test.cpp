@@ -438,26 +438,31 @@ TEST_F(WineRun, AnySerialPortIsSetRawAndTimesOutAndGetsItsSettingsBack) {
 }
 
 // The console backend's own tests need a real console; Wine makes one of
-// this terminal.
+// this terminal. Each test of closing the window runs in a process of its own.
 TEST(WineConsole, TheConsoleBackendTestsPassInWinesConsole) {
-    PtyHarness h;
-    h.start(TOLMAR_WINE_RUN, {TOLMAR_WINDOWS_CONSOLE_TESTS});
-    const auto status = h.waitExit(120s);
-    h.pump(100ms);
-    EXPECT_EQ(exitCode(status), 0) << h.output();
-    // Wine's console redraws as it goes: the text without its control
-    // sequences and line ends, which may fall inside a word.
-    std::string text;
-    const std::string& output = h.output();
-    for (std::size_t i = 0; i < output.size(); ++i) {
-        if (output[i] == '\x1b' && i + 1 < output.size() && output[i + 1] == '[') {
-            i += 2;
-            while (i < output.size() && !(output[i] >= '@' && output[i] <= '~')) ++i;
-        } else if (output[i] != '\r' && output[i] != '\n') {
-            text += output[i];
+    for (const char* filter : {"-*ClosingTheWindow*", "*ClosingTheWindowCutsABlockedRead*",
+                               "*ClosingTheWindowJustBeforeABlockingRead*"}) {
+        SCOPED_TRACE(filter);
+        PtyHarness h;
+        h.start(TOLMAR_WINE_RUN, {TOLMAR_WINDOWS_CONSOLE_TESTS, std::string("--gtest_filter=") + filter});
+        const auto status = h.waitExit(120s);
+        h.pump(100ms);
+        EXPECT_EQ(exitCode(status), 0) << h.output();
+        // Wine's console redraws as it goes: the text without its control
+        // sequences and line ends, which may fall inside a word.
+        std::string text;
+        const std::string& output = h.output();
+        for (std::size_t i = 0; i < output.size(); ++i) {
+            if (output[i] == '\x1b' && i + 1 < output.size() && output[i + 1] == '[') {
+                i += 2;
+                while (i < output.size() && !(output[i] >= '@' && output[i] <= '~')) ++i;
+            } else if (output[i] != '\r' && output[i] != '\n') {
+                text += output[i];
+            }
         }
+        EXPECT_NE(text.find("PASSED"), std::string::npos) << h.output();
+        EXPECT_EQ(text.find("FAILED"), std::string::npos) << h.output();
     }
-    EXPECT_NE(text.find("PASSED"), std::string::npos) << h.output();
 }
 
 }  // namespace

@@ -23,6 +23,9 @@ namespace {
 constexpr int closedConsoleStatus = static_cast<int>(0xC000013AL);
 // The system ends the process 5 seconds after a close event at the latest.
 constexpr DWORD unwindWaitMs = 4500;
+// How often a read or write the main thread begins before it has seen the
+// request is cut short.
+constexpr DWORD cancelRepeatMs = 50;
 
 std::mutex ctrlMutex;
 std::deque<Key> ctrlKeys;
@@ -32,6 +35,7 @@ std::atomic<HANDLE> ctrlKeyInput{nullptr};
 std::atomic<bool> deferred{false};
 HANDLE mainThread = nullptr;  // the thread that carries out a termination
 std::atomic<int> pendingTermination{0};
+std::atomic<bool> terminationSeen{false};  // the main thread unwinds
 bool handlerInstalled = false;
 
 void createEvents() {
@@ -79,9 +83,16 @@ BOOL WINAPI handleCtrlEvent(DWORD event) {
                 updateWake();
             }
             // A read or write that blocks (a pipe, a device) is cut short, so
-            // the main thread sees the request in time.
-            if (mainThread != nullptr) ::CancelSynchronousIo(mainThread);
-            ::WaitForSingleObject(unwoundEvent, unwindWaitMs);
+            // the main thread sees the request in time; so is one it begins
+            // after its last check and before it sees the request. Once it
+            // unwinds, its writes of the last lines are left alone.
+            DWORD waited = 0;
+            while (!terminationSeen.load() && waited < unwindWaitMs) {
+                if (mainThread != nullptr) ::CancelSynchronousIo(mainThread);
+                if (::WaitForSingleObject(unwoundEvent, cancelRepeatMs) == WAIT_OBJECT_0) return FALSE;
+                waited += cancelRepeatMs;
+            }
+            if (waited < unwindWaitMs) ::WaitForSingleObject(unwoundEvent, unwindWaitMs - waited);
             return FALSE;
         }
         default:
@@ -135,7 +146,10 @@ void deferTermination() {
 }
 
 void checkTermination() {
-    if (const int status = pendingTermination.load()) throw Termination{status};
+    if (const int status = pendingTermination.load()) {
+        terminationSeen = true;
+        throw Termination{status};
+    }
 }
 
 void endByTermination(int status) {

@@ -312,7 +312,9 @@ TEST_F(WindowsConsole, TheConsoleAsASourceEndsWithCtrlZAtTheStartOfALine) {
     terminal.restore(1, 1);
 }
 
-// Last in this file: once a termination is noted it stays for the process.
+// The two tests of closing the window each need a process of their own:
+// once a termination is noted it stays for the process. The end-to-end
+// tests under Wine run them so.
 TEST_F(WindowsConsole, ClosingTheWindowCutsABlockedReadShortAndEveryWaitRaisesTermination) {
     WindowsTerminal terminal(out_, in_, false);
     WindowsKeyboard keyboard(in_);
@@ -344,6 +346,39 @@ TEST_F(WindowsConsole, ClosingTheWindowCutsABlockedReadShortAndEveryWaitRaisesTe
     ::CloseHandle(pipeRead);
     ::CloseHandle(pipeWrite);
     terminal.restore(1, 1);
+}
+
+// The window closed after the run's last check and before its read begins:
+// the read is cut short all the same.
+TEST_F(WindowsConsole, ClosingTheWindowJustBeforeABlockingReadCutsItShortToo) {
+    deferTermination();
+    HANDLE pipeRead = nullptr;
+    HANDLE pipeWrite = nullptr;
+    ASSERT_TRUE(::CreatePipe(&pipeRead, &pipeWrite, nullptr, 0));
+    WindowsFileSystem files;
+    std::thread console([] { EXPECT_FALSE(handleCtrlEvent(CTRL_CLOSE_EVENT)); });
+    // The handler has noted the request and cut short what the thread was doing (nothing).
+    ::Sleep(300);
+    // Where the read is never cut short, the writer's end closes in time to
+    // end it, and the test fails rather than waits for ever.
+    std::thread watchdog([pipeWrite] {
+        ::Sleep(3000);
+        ::CloseHandle(pipeWrite);
+    });
+    int status = 0;
+    std::uint8_t buffer[512];
+    try {
+        const std::size_t got = files.read(WindowsFileSystem::handleOf(pipeRead), buffer, sizeof buffer);
+        ADD_FAILURE() << "the read ended by itself with " << got << " bytes";
+    } catch (const Termination& termination) {
+        status = termination.signal;
+    } catch (const FileError& error) {
+        ADD_FAILURE() << "the read failed with fault " << static_cast<int>(error.fault());
+    }
+    EXPECT_EQ(static_cast<unsigned>(status), 0xC000013Au);
+    watchdog.join();
+    console.join();
+    ::CloseHandle(pipeRead);
 }
 
 }  // namespace
