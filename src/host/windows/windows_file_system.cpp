@@ -1,9 +1,9 @@
 // Files on a Windows host. Names are code page 437 bytes; they reach the
 // system as the Unicode characters of those bytes, but for the folders of
 // the current directory, which reach it by their own names. The host names
-// handed up and back are UTF-8. Every file is opened
-// with reading and writing shared, so that other programs may use it
-// meanwhile; what they hold against us comes back as a sharing violation.
+// handed up and back are UTF-8. Every file is opened with reading and
+// writing shared, so that other programs may use it meanwhile; what they
+// hold against us comes back as a sharing violation.
 
 #include "host/windows/windows_file_system.h"
 
@@ -166,8 +166,8 @@ OpenedFile WindowsFileSystem::openRead(const std::string& hostPath) {
     return file;
 }
 
-// The console (CON) is read a line at a time as the console edits it, with
-// echo; Ctrl-Z at the start of a line, then Enter, ends its data. The LF
+// The console (CON) is read a line at a time, with the console's own line
+// editing and echo; Ctrl-Z at the start of a line, then Enter, ends its data. The LF
 // behind the console's CR is left out, since for a device a CR alone ends
 // the line.
 std::size_t WindowsFileSystem::readConsole(HANDLE handle, ConsoleSource& source, std::uint8_t* buffer,
