@@ -7,7 +7,6 @@
 
 #include "host/windows/windows_file_system.h"
 
-#include "host/terminal_cp437.h"
 #include "host/termination.h"
 #include "host/windows/windows_file_errors.h"
 #include "host/windows/windows_paths.h"
