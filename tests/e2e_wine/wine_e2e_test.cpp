@@ -242,8 +242,8 @@ TEST_F(WineRun, TheKeyboardAsTheSourceGivesOneLineThenError5) {
 }
 
 // CON reads the console's lines until Ctrl-Z and Enter at the start of a
-// line. (The terminal's own Ctrl-Z, which would stop Wine, is
-// switched off, as it is on no Windows console.)
+// line. (The terminal's own Ctrl-Z, which would stop Wine, is switched off:
+// a Windows console has none.)
 TEST_F(WineRun, TheConsoleAsTheSourceEndsWithCtrlZThenEnter) {
     startFromCmd();
     answer("con\r");
@@ -363,7 +363,9 @@ TEST_F(WineRun, ADeepFolderOfLongNamesEntersThePathInItsShortForm) {
 // Folders named with characters that code page 437 lacks: the DOS path
 // carries them as '?', and they are opened by their own names.
 TEST_F(WineRun, FoldersNamedOutsideCodePage437ConvertInPlace) {
-    for (const char* name : {"Preis\xe2\x82\xac", "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e\xe3\x83\x95\xe3\x82\xa9\xe3\x83\xab\xe3\x83\x80"}) {
+    // Preis€ and 日本語フォルダ, inside a folder of an 8.3 name.
+    for (const char* name : {"Preis\xe2\x82\xac",
+                             "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e\xe3\x83\x95\xe3\x82\xa9\xe3\x83\xab\xe3\x83\x80"}) {
         SCOPED_TRACE(name);
         const fs::path folder = directory_ / name;
         fs::create_directory(folder);
@@ -389,7 +391,9 @@ TEST_F(WineRun, AuxAsTheSourceEndsWithAReport) {
 // comes, and gets its own settings back at closing.
 TEST_F(WineRun, AnySerialPortIsSetRawAndTimesOutAndGetsItsSettingsBack) {
     const char* prefix = std::getenv("WINEPREFIX");
-    const fs::path devices = fs::path(prefix != nullptr ? prefix : fs::path(TOLMAR_WINDOWS_EXE).parent_path() / "wineprefix") / "dosdevices";
+    const fs::path wineprefix =
+        prefix != nullptr ? fs::path(prefix) : fs::path(TOLMAR_WINDOWS_EXE).parent_path() / "wineprefix";
+    const fs::path devices = wineprefix / "dosdevices";
     // The prefix exists once Wine has started in it.
     runRedirected(windowsCommand(), directory_, "nix.scm\r\n");
     const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
