@@ -25,7 +25,7 @@ host::OpenedFile MemoryFileSystem::open(const std::string& hostPath) {
     if (found == files_.end()) throw host::FileError(host::FileFault::notFound);
     host::OpenedFile opened;
     opened.handle = host::FileHandle{nextHandle_++};
-    opened.identity = {1, found->second.inode};
+    opened.identity = {1, found->second.inode, true};
     open_[opened.handle] = Open{&found->second, 0};
     return opened;
 }

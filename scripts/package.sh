@@ -81,6 +81,16 @@ if [ -f scripts/build-windows.sh ]; then
   zip_dir=build-package/tolmar-$version-windows
   mkdir -p "$zip_dir"
   cp build-windows/tolmar.exe "$zip_dir/"
+  # The exe shipped is stripped: no debug sections, at most 512 KiB.
+  x86_64-w64-mingw32-strip "$zip_dir/tolmar.exe"
+  if x86_64-w64-mingw32-objdump -h "$zip_dir/tolmar.exe" | grep -q '\.debug'; then
+    echo "tolmar.exe in the zip still has debug sections"; exit 1
+  fi
+  exe_size=$(stat -c %s "$zip_dir/tolmar.exe")
+  if [ "$exe_size" -gt 524288 ]; then
+    echo "tolmar.exe in the zip has $exe_size bytes, more than 512 KiB"; exit 1
+  fi
+  echo "tolmar.exe: $exe_size bytes, stripped"
   # The readme for Windows users is ASCII with CR LF, so that any editor
   # there shows it as it stands.
   readme=packaging/README-windows.txt

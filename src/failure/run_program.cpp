@@ -103,7 +103,7 @@ int reportInterruption(console::Console& console, textfile::FileTable& files) {
     return finish(console, true, closeFailed ? exitFailure : exitNormal);
 }
 
-int runProgram(console::Console& console, textfile::FileTable& files) {
+int runProgram(console::Console& console, textfile::FileTable& files, bool keepWindow) {
     try {
         conversion::runConversion(console, files);
     } catch (const RunError& error) {
@@ -117,7 +117,7 @@ int runProgram(console::Console& console, textfile::FileTable& files) {
     // After a normal run nothing is open any more; should a close still
     // fail, that is a failure like any other.
     const bool closeFailed = closeAllReporting(console, files);
-    return finish(console, closeFailed, closeFailed ? exitFailure : exitNormal);
+    return finish(console, closeFailed || keepWindow, closeFailed ? exitFailure : exitNormal);
 }
 
 namespace {
@@ -130,7 +130,7 @@ int runOnTheHost() {
     textfile::FileTable files(*fileSystem, terminalHost.keyboard.get());
     host::deferTermination();
     try {
-        return runProgram(console, files);
+        return runProgram(console, files, terminalHost.consoleOfItsOwn);
     } catch (const host::Termination& termination) {
         // Ended by SIGTERM, SIGHUP or SIGQUIT: keep what was written, put the
         // terminal back, and end by that signal so that the caller sees it.

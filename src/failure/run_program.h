@@ -17,7 +17,9 @@ int runProgram();
 
 // The same on a console and a file table that the caller made: runs the
 // conversion and carries out the ending. Returns the exit status (0 or 255).
-int runProgram(console::Console& console, textfile::FileTable& files);
+// keepWindow: the console goes away with the program, so the key prompt
+// follows the closing screen too, where it applies.
+int runProgram(console::Console& console, textfile::FileTable& files, bool keepWindow = false);
 
 // The endings; each closes the open files, shows the key prompt where it
 // applies, puts the console back and returns the exit status.

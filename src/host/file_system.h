@@ -34,6 +34,8 @@ enum class FileFault {
     deviceFailure,    // any other failure of the device
     ioError,          // the host reports an input/output error
     timedOut,         // a device gave nothing within its time (a serial port that does not answer)
+    outOfMemory,      // the host had no memory for the call
+    nameRefused,      // the host refuses the name itself (a character it does not allow, too long)
     other,            // anything else
 };
 
@@ -48,11 +50,15 @@ private:
 
 // Two opened files are the same host file when their identities are equal.
 // Each backend fills it its own way (POSIX: device and inode number;
-// Windows: volume serial number and file index).
+// Windows: volume serial number and file index). An identity the host could
+// not tell is unknown and equals none, not even another unknown one.
 struct FileIdentity {
     std::uint64_t volume = 0;
     std::uint64_t file = 0;
-    bool operator==(const FileIdentity&) const = default;
+    bool known = false;
+    bool operator==(const FileIdentity& other) const {
+        return known && other.known && volume == other.volume && file == other.file;
+    }
 };
 
 // A file the host has open. Only the backend that gave it knows what the

@@ -24,6 +24,10 @@ struct TerminalHost {
     std::unique_ptr<Terminal> terminal;
     std::unique_ptr<Keyboard> keyboard;
     std::unique_ptr<StandardStreams> streams;
+    // The console belongs to this process alone and goes away as it ends
+    // (Windows: a window of its own, as a double click in Explorer opens
+    // it). POSIX: never.
+    bool consoleOfItsOwn = false;
 };
 
 // Opens the console: standard input and output where they are the console,

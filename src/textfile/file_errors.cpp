@@ -34,6 +34,8 @@ constexpr FaultRow faultTable[] = {
     {FileFault::deviceFailure,   {57, 57, 57, 57, 57, 57}},
     {FileFault::ioError,         {57, 57, 57, 75, 75, 75}},
     {FileFault::timedOut,        {24, 24, 24, 24, 24, 24}},
+    {FileFault::outOfMemory,     { 7,  7,  7, 75, 75, 75}},
+    {FileFault::nameRefused,     {64, 64, 64, 75, 75, 75}},
     {FileFault::other,           {53, 67, 67, 75, 75, 75}},
 };
 

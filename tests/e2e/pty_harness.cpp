@@ -270,6 +270,8 @@ termios PtyHarness::currentModes() const {
     return modes;
 }
 
+void PtyHarness::setModes(const termios& modes) { ::tcsetattr(master_, TCSANOW, &modes); }
+
 bool PtyHarness::modesRestored() const {
     const termios now = currentModes();
     return now.c_iflag == initialModes_.c_iflag && now.c_oflag == initialModes_.c_oflag &&

@@ -88,6 +88,8 @@ public:
     // Terminal modes given to the child at start, and as they are now.
     const termios& initialModes() const { return initialModes_; }
     termios currentModes() const;
+    // Changes the terminal's modes as stty would from another shell.
+    void setModes(const termios& modes);
     bool modesRestored() const;
 
 private:

@@ -17,12 +17,15 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fcntl.h>
 #include <random>
 #include <string>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 #include "e2e/pty_harness.h"
@@ -75,7 +78,12 @@ Redirected runRedirected(const std::vector<std::string>& command, const fs::path
 
 class WineRun : public ::testing::Test {
 protected:
+    // Alone on the console Wine makes of the terminal, as a double click
+    // in Explorer starts it.
     void start() { h.start(TOLMAR_WINE_RUN, {TOLMAR_WINDOWS_EXE}, directory_.string()); }
+    // From cmd, as a user at a prompt starts it: the console is not its own
+    // alone, so a normal end needs no key. (Wine's cmd ends at a Ctrl-C.)
+    void startFromCmd() { h.start(TOLMAR_WINE_RUN, {"cmd", "/c", TOLMAR_WINDOWS_EXE}, directory_.string()); }
     std::vector<std::string> windowsCommand() const { return {TOLMAR_WINE_RUN, TOLMAR_WINDOWS_EXE}; }
     // Wine's console takes the terminal out of line mode some time after the
     // program has started; keys typed before that would be echoed by the
@@ -103,7 +111,7 @@ protected:
 
 TEST_F(WineRun, BannerEditingKeysAndClosingScreen) {
     putFile(directory_ / "SCENE.SCM", "LayerCall( x 8 )\r\nRefPoint( 7 x 0.5 )\r\n");
-    start();
+    startFromCmd();
     awaitPrompt();
     for (int row = 1; row <= 18; ++row) {
         EXPECT_EQ(h.rowBytes(row), padded(banner[row - 1])) << "row " << row;
@@ -135,6 +143,17 @@ TEST_F(WineRun, BannerEditingKeysAndClosingScreen) {
               ";NeueLayNr \r\nLayerCall( x NewNr )\r\nRefPoint( 7 x 0.5 E= 0.0 )\r\n");
     // The cursor shown again at the end (its size Wine does not pass on).
     EXPECT_TRUE(h.cursorVisible());
+}
+
+// Alone on a console of its own (as a double click in Explorer starts it),
+// the closing screen stays until a key, since the window goes with the program.
+TEST_F(WineRun, AloneOnItsConsoleTheClosingScreenWaitsForAKey) {
+    putFile(directory_ / "SCENE.SCM", "RefPoint( 7 x 0.5 )\r\n");
+    start();
+    answer("scene.scm\r");
+    ASSERT_TRUE(h.waitForText(7, "                                 FERTIG!", 10s)) << screen();
+    EXPECT_EQ(exitCode(pressKeyAtKeyPrompt(12)), 0) << screen();
+    EXPECT_EQ(fileContent(directory_ / "OUTPUT.SCA"), "RefPoint( 7 x 0.5 E= 0.0 )\r\n");
 }
 
 TEST_F(WineRun, MissingSourceIsReportedAfterOneEmptyLineThenTheKeyPrompt) {
@@ -194,6 +213,20 @@ TEST_F(WineRun, CtrlCAtThePromptEndsTheRun) {
     EXPECT_EQ(fileContent(directory_ / "OUTPUT.SCA"), "untouched\r\n");
 }
 
+// Typed in one burst, the keys before Ctrl-C are all read before it. Wine
+// leaves the terminal's own Ctrl-C on (ISIG), which would throw away the
+// keys not yet read along with it; noflsh keeps them, as on a console.
+TEST_F(WineRun, CtrlCTypedWithTheAnswerInOneBurstComesAfterIt) {
+    start();
+    awaitPrompt();
+    termios modes = h.currentModes();
+    modes.c_lflag |= NOFLSH;
+    h.setModes(modes);
+    h.sendKeys("abc\x03");
+    EXPECT_TRUE(h.waitForText(19, "Datei ? abc*Unterbrochen*", 10s)) << screen();
+    EXPECT_EQ(exitCode(pressKeyAtKeyPrompt(20)), 0) << screen();
+}
+
 TEST_F(WineRun, TheKeyboardAsTheSourceGivesOneLineThenError5) {
     start();
     answer("kybd:\r");
@@ -206,6 +239,23 @@ TEST_F(WineRun, TheKeyboardAsTheSourceGivesOneLineThenError5) {
     EXPECT_EQ(h.rowBytes(2), padded("")) << screen();
     EXPECT_EQ(exitCode(pressKeyAtKeyPrompt(6)), 255) << screen();
     EXPECT_EQ(fileContent(directory_ / "OUTPUT.SCA"), ";NeueLayNr \r\nLayerCall( x NewNr )\r\n");
+}
+
+// CON reads the console's lines until Ctrl-Z and Enter at the start of a
+// line. (The terminal's own Ctrl-Z, which would stop Wine, is switched off:
+// a Windows console has none.)
+TEST_F(WineRun, TheConsoleAsTheSourceEndsWithCtrlZThenEnter) {
+    startFromCmd();
+    answer("con\r");
+    ASSERT_TRUE(h.waitFor([&] { return h.rowBytes(19) == padded(""); })) << screen();
+    termios modes = h.currentModes();
+    modes.c_cc[VSUSP] = _POSIX_VDISABLE;
+    h.setModes(modes);
+    h.sendKeys("LayerCall( x 8 )\r");
+    h.sendKeys("RefPoint( 7 x 0.5 )\r\x1a\r");
+    EXPECT_EQ(exitCode(h.waitExit(30s)), 0) << screen();
+    EXPECT_EQ(fileContent(directory_ / "OUTPUT.SCA"),
+              ";NeueLayNr \r\nLayerCall( x NewNr )\r\nRefPoint( 7 x 0.5 E= 0.0 )\r\n");
 }
 
 // Sources with every line form, both rules, bytes above 127, NUL, long
@@ -310,15 +360,113 @@ TEST_F(WineRun, ADeepFolderOfLongNamesEntersThePathInItsShortForm) {
     EXPECT_EQ(fileContent(deep / "OUTPUT.SCA"), "RefPoint( 7 x 0.5 E= 0.0 )\r\n");
 }
 
+// Folders named with characters that code page 437 lacks: the DOS path
+// carries them as '?', and they are opened by their own names.
+TEST_F(WineRun, FoldersNamedOutsideCodePage437ConvertInPlace) {
+    // Preis€ and 日本語フォルダ, inside a folder of an 8.3 name.
+    for (const char* name : {"Preis\xe2\x82\xac",
+                             "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e\xe3\x83\x95\xe3\x82\xa9\xe3\x83\xab\xe3\x83\x80"}) {
+        SCOPED_TRACE(name);
+        const fs::path folder = directory_ / name;
+        fs::create_directory(folder);
+        putFile(folder / "SCENE.SCM", "LayerCall( x 8 )\r\n");
+        const Redirected run = runRedirected(windowsCommand(), folder, "scene.scm\r\n");
+        EXPECT_EQ(run.status, 0) << run.output;
+        EXPECT_EQ(fileContent(folder / "OUTPUT.SCA"), ";NeueLayNr \r\nLayerCall( x NewNr )\r\n");
+    }
+}
+
+// Names the system resolves to a serial port wait no longer than COM1: does.
+// (Under Wine AUX is COM1, the machine's first serial port, or no port.)
+TEST_F(WineRun, AuxAsTheSourceEndsWithAReport) {
+    const auto begun = std::chrono::steady_clock::now();
+    const Redirected run = runRedirected(windowsCommand(), directory_, "aux\r\n");
+    EXPECT_LT(std::chrono::steady_clock::now() - begun, 20s);
+    EXPECT_EQ(run.status, 255);
+    EXPECT_NE(run.output.find(" an Adresse 0000:01"), std::string::npos) << run.output;
+}
+
+// A pseudo-terminal that Wine takes for serial port COM7: opened by its
+// name alone, it is set to 9600 8N1 raw for the run, gives 24 when nothing
+// comes, and gets its own settings back at closing.
+TEST_F(WineRun, AnySerialPortIsSetRawAndTimesOutAndGetsItsSettingsBack) {
+    const char* prefix = std::getenv("WINEPREFIX");
+    const fs::path wineprefix =
+        prefix != nullptr ? fs::path(prefix) : fs::path(TOLMAR_WINDOWS_EXE).parent_path() / "wineprefix";
+    const fs::path devices = wineprefix / "dosdevices";
+    // The prefix exists once Wine has started in it.
+    runRedirected(windowsCommand(), directory_, "nix.scm\r\n");
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(::grantpt(master), 0);
+    ASSERT_EQ(::unlockpt(master), 0);
+    const std::string slaveName = ::ptsname(master);
+    const int slave = ::open(slaveName.c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(slave, 0);
+    termios own{};
+    ASSERT_EQ(::tcgetattr(slave, &own), 0);
+    // Two stop bits and line mode; a pseudo-terminal keeps no parity.
+    own.c_cflag |= CSTOPB;
+    own.c_lflag |= ICANON | ECHO;
+    ::cfsetispeed(&own, B38400);
+    ::cfsetospeed(&own, B38400);
+    ASSERT_EQ(::tcsetattr(slave, TCSANOW, &own), 0);
+    const fs::path link = devices / "com7";
+    fs::remove(link);
+    fs::create_symlink(slaveName, link);
+
+    Redirected run;
+    std::thread program([&] { run = runRedirected(windowsCommand(), directory_, "com7\r\n"); });
+    bool setRaw = false;
+    for (int i = 0; i < 100 && !setRaw; ++i) {
+        std::this_thread::sleep_for(50ms);
+        termios now{};
+        ::tcgetattr(slave, &now);
+        setRaw = ::cfgetispeed(&now) == B9600 && (now.c_cflag & CSIZE) == CS8 && (now.c_cflag & PARENB) == 0 &&
+                 (now.c_cflag & CSTOPB) == 0 && (now.c_lflag & (ICANON | ECHO)) == 0;
+    }
+    program.join();
+    fs::remove(link);
+    EXPECT_TRUE(setRaw) << "the port was never 9600 8N1 raw";
+    EXPECT_EQ(run.status, 255);
+    EXPECT_NE(run.output.find("\r\nZeit\x81" "berschreitung am Ger\x84t aufgetreten" + reportTail), std::string::npos)
+        << run.output;
+    termios after{};
+    ASSERT_EQ(::tcgetattr(slave, &after), 0);
+    EXPECT_EQ(::cfgetispeed(&after), B38400);
+    // What a port's line state holds comes back (line mode is none of it:
+    // Wine takes it away when it opens the port).
+    EXPECT_NE(after.c_cflag & CSTOPB, 0u);
+    ::close(slave);
+    ::close(master);
+}
+
 // The console backend's own tests need a real console; Wine makes one of
-// this terminal.
+// this terminal. Each test of closing the window runs in a process of its own.
 TEST(WineConsole, TheConsoleBackendTestsPassInWinesConsole) {
-    PtyHarness h;
-    h.start(TOLMAR_WINE_RUN, {TOLMAR_WINDOWS_CONSOLE_TESTS});
-    const auto status = h.waitExit(120s);
-    h.pump(100ms);
-    EXPECT_EQ(exitCode(status), 0) << h.output();
-    EXPECT_NE(h.output().find("PASSED"), std::string::npos) << h.output();
+    for (const char* filter : {"-*ClosingTheWindow*", "*ClosingTheWindowCutsABlockedRead*",
+                               "*ClosingTheWindowJustBeforeABlockingRead*"}) {
+        SCOPED_TRACE(filter);
+        PtyHarness h;
+        h.start(TOLMAR_WINE_RUN, {TOLMAR_WINDOWS_CONSOLE_TESTS, std::string("--gtest_filter=") + filter});
+        const auto status = h.waitExit(120s);
+        h.pump(100ms);
+        EXPECT_EQ(exitCode(status), 0) << h.output();
+        // Wine's console redraws as it goes: the text without its control
+        // sequences and line ends, which may fall inside a word.
+        std::string text;
+        const std::string& output = h.output();
+        for (std::size_t i = 0; i < output.size(); ++i) {
+            if (output[i] == '\x1b' && i + 1 < output.size() && output[i + 1] == '[') {
+                i += 2;
+                while (i < output.size() && !(output[i] >= '@' && output[i] <= '~')) ++i;
+            } else if (output[i] != '\r' && output[i] != '\n') {
+                text += output[i];
+            }
+        }
+        EXPECT_NE(text.find("PASSED"), std::string::npos) << h.output();
+        EXPECT_EQ(text.find("FAILED"), std::string::npos) << h.output();
+    }
 }
 
 }  // namespace

@@ -66,6 +66,31 @@ TEST(RunProgram, ConvertsTheSourceAndEndsWithTheClosingScreen) {
     EXPECT_EQ(run.files.openCount(), 0);
 }
 
+// A console that goes away with the program keeps the closing screen until
+// a key; where the streams are not the console, nothing waits.
+TEST(RunProgram, AConsoleOfItsOwnWaitsForAKeyAfterTheClosingScreen) {
+    ProgramRun run(typed("scene.scm") + enterKey + typistPause + typed("k"));
+    run.disk.addFile("/work/SCENE.SCM", "RefPoint( 7 :b 0.5 )\r\n");
+    EXPECT_EQ(runProgram(run.rig.console, run.files, true), 0);
+    EXPECT_EQ(run.output(), "RefPoint( 7 :b 0.5 E= 0.0 )\r\n");
+    EXPECT_EQ(run.row(7), padded("                                 FERTIG!"));
+    EXPECT_EQ(run.row(11), padded(""));
+    EXPECT_EQ(run.row(12), padded("Beliebige Taste zum Fortfahren dr\x81" "cken"));
+    EXPECT_EQ(run.rig.keyboard.pauses, 1);
+    EXPECT_TRUE(run.rig.terminal.restored);
+
+    testing::FakeTerminal terminal;
+    testing::FakeKeyboard keyboard(typed("scene.scm") + enterKey);
+    testing::FakeStreams streams(true, false);
+    console::Console console(&terminal, &keyboard, streams);
+    FakeFileSystem disk{"/work"};
+    disk.addFile("/work/SCENE.SCM", "A\r\n");
+    textfile::FileTable files{disk};
+    EXPECT_EQ(runProgram(console, files, true), 0);
+    EXPECT_EQ(keyboard.pauses, 0);
+    EXPECT_EQ(streams.output.find("Beliebige"), std::string::npos);
+}
+
 TEST(RunProgram, MissingSourceIsReportedBelowThePromptAndWaitsForAKey) {
     ProgramRun run(typed("nix.scm") + enterKey + typistPause + typed("k"));
 

@@ -168,10 +168,14 @@ host::OpenedFile FakeFileSystem::open(const std::string& hostPath) {
     return openNode(node);
 }
 
+void FakeFileSystem::loseIdentity(const std::string& path) {
+    if (const auto node = nodeAt(path)) node->identityKnown = false;
+}
+
 host::OpenedFile FakeFileSystem::openNode(const std::shared_ptr<Node>& node) {
     const host::FileHandle handle{nextHandle_++};
     handles_[handle] = {node, 0};
-    return {handle, {1, node->inode}, node->characterDevice};
+    return {handle, {1, node->inode, node->identityKnown}, node->characterDevice};
 }
 
 void FakeFileSystem::addSerialPort(int number, const std::string& input) {

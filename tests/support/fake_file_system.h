@@ -42,6 +42,9 @@ public:
     // Serial port number (1 for COM1): a character device giving input.
     void addSerialPort(int number, const std::string& input);
 
+    // The host cannot tell this file's identity (Windows: the call for it fails).
+    void loseIdentity(const std::string& path);
+
     void remove(const std::string& path) { nodes_.erase(path); }
     // Forgets the calls made so far, the faults still waiting and the limit
     // of space, so that one file system serves run after run (the fuzz
@@ -83,6 +86,7 @@ private:
         std::string content;
         std::string input;
         std::uint64_t inode = 0;
+        bool identityKnown = true;
     };
     struct Open {
         std::shared_ptr<Node> node;

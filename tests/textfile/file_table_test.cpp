@@ -303,6 +303,29 @@ TEST(FileTable, SameFileIsRefusedWithFiftyFive) {
     EXPECT_EQ(files.openCount(), 1);
 }
 
+// An identity the host could not tell says nothing: two such files are
+// told apart by their full paths alone.
+TEST(FileTable, UnknownIdentitiesAreNeverTheSameFile) {
+    EXPECT_NE((host::FileIdentity{1, 7, false}), (host::FileIdentity{1, 7, false}));
+    EXPECT_NE((host::FileIdentity{1, 7, true}), (host::FileIdentity{1, 7, false}));
+    EXPECT_EQ((host::FileIdentity{1, 7, true}), (host::FileIdentity{1, 7, true}));
+    FakeFileSystem fs;
+    fs.addFile("/work/SRC.SCM", "A\r\n");
+    fs.addFile("/work/OUTPUT.SCA", "old\r\n");
+    fs.loseIdentity("/work/SRC.SCM");
+    fs.loseIdentity("/work/OUTPUT.SCA");
+    FileTable files(fs);
+    files.openForReading(1, "SRC.SCM");
+    files.openForWriting(2, "OUTPUT.SCA");
+    files.writeLine(2, "A");
+    files.closeAll();
+    EXPECT_EQ(fs.content("/work/OUTPUT.SCA"), "A\r\n");
+    // The same full path is still the same file.
+    files.openForReading(1, "OUTPUT.SCA");
+    EXPECT_EQ(raised([&] { files.openForWriting(2, "output.sca"); }), 55);
+    files.closeAll();
+}
+
 TEST(FileTable, CaseInsensitiveLookup) {
     FakeFileSystem fs("/home/ann");
     fs.addFile("/home/ann/Sub/Edam.Scm", "edam\r\n");
@@ -388,6 +411,9 @@ TEST(Failures, OpeningRefused) {
         {false, Operation::find, FileFault::pathNotFound, 76},
         {false, Operation::find, FileFault::notReady, 71},
         {false, Operation::currentDirectory, FileFault::pathNotFound, 76},
+        {false, Operation::openRead, FileFault::outOfMemory, 7},
+        {false, Operation::openRead, FileFault::nameRefused, 64},
+        {false, Operation::find, FileFault::nameRefused, 64},
         {true, Operation::openWrite, FileFault::tooManyOpen, 67},
         {true, Operation::openWrite, FileFault::sharingConflict, 70},
         {true, Operation::openWrite, FileFault::accessDenied, 75},
@@ -401,6 +427,9 @@ TEST(Failures, OpeningRefused) {
         {true, Operation::create, FileFault::fullMedium, 67},
         {true, Operation::create, FileFault::accessDenied, 75},
         {true, Operation::create, FileFault::other, 67},
+        {true, Operation::openWrite, FileFault::outOfMemory, 7},
+        {true, Operation::create, FileFault::outOfMemory, 7},
+        {true, Operation::openWrite, FileFault::nameRefused, 64},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.fault));
@@ -440,7 +469,7 @@ TEST(Failures, NamesThatFindNoFile) {
 
 TEST(Failures, ReadingFailsAndTheFileStaysOpen) {
     for (auto [fault, number] : {std::pair{FileFault::ioError, 75}, {FileFault::sharingConflict, 70},
-                                {FileFault::timedOut, 24}}) {
+                                {FileFault::timedOut, 24}, {FileFault::outOfMemory, 75}}) {
         FakeFileSystem fs;
         fs.addFile("/work/SRC.SCM", "A\r\n" + std::string(600, 'b') + "\r\n");
         FileTable files(fs);

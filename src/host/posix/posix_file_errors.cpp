@@ -16,7 +16,8 @@ struct ErrnoRow {
 constexpr ErrnoRow errnoTable[] = {
     {ENOENT, FileFault::notFound},
     {ENOTDIR, FileFault::pathNotFound},
-    {ENAMETOOLONG, FileFault::pathNotFound},
+    {ENAMETOOLONG, FileFault::nameRefused},
+    {EILSEQ, FileFault::nameRefused},
     {ELOOP, FileFault::pathNotFound},
     {EMFILE, FileFault::tooManyOpen},
     {ENFILE, FileFault::tooManyOpen},
@@ -46,6 +47,7 @@ constexpr ErrnoRow errnoTable[] = {
     {EREMOTEIO, FileFault::deviceFailure},
 #endif
     {EIO, FileFault::ioError},
+    {ENOMEM, FileFault::outOfMemory},
 };
 
 }  // namespace

@@ -70,7 +70,7 @@ OpenedFile openWith(const std::string& hostPath, int accessMode, bool& waits) {
     }
     OpenedFile file;
     file.handle = PosixFileSystem::handleOf(fd);
-    file.identity = {static_cast<std::uint64_t>(opened.st_dev), static_cast<std::uint64_t>(opened.st_ino)};
+    file.identity = {static_cast<std::uint64_t>(opened.st_dev), static_cast<std::uint64_t>(opened.st_ino), true};
     file.characterDevice = S_ISCHR(opened.st_mode);
     return file;
 }

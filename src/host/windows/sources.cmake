@@ -8,4 +8,5 @@ set(TOLMAR_BACKEND_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/windows_cursor.cpp
   ${CMAKE_CURRENT_LIST_DIR}/windows_file_errors.cpp
   ${CMAKE_CURRENT_LIST_DIR}/windows_file_system.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/windows_keys.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/windows_keys.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/windows_paths.cpp)

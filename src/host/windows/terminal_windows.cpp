@@ -9,11 +9,13 @@
 // written as text is the bell, BEL (0x07), with processed output on so that
 // the console sounds it. The cursor, the text attributes and the input and
 // output modes the console had at start are given back at the end as they
-// were.
+// were, also where an unhandled exception or std::terminate ends the run.
 
 #include "host/windows/terminal_windows.h"
 
 #include <algorithm>
+#include <atomic>
+#include <exception>
 #include <vector>
 
 #include "host/termination.h"
@@ -52,6 +54,30 @@ public:
     ~CtrlKeysTaken() override { removeCtrlHandler(); }
 };
 
+// The terminal whose console a crash must give back.
+std::atomic<WindowsTerminal*> terminalInUse{nullptr};
+LPTOP_LEVEL_EXCEPTION_FILTER earlierFilter = nullptr;
+std::terminate_handler earlierTerminate = nullptr;
+bool crashHandlersInstalled = false;
+
+LONG WINAPI giveBackOnCrash(EXCEPTION_POINTERS* exception) {
+    giveConsoleBackAtCrash();
+    return earlierFilter != nullptr ? earlierFilter(exception) : EXCEPTION_CONTINUE_SEARCH;
+}
+
+[[noreturn]] void giveBackOnTerminate() {
+    giveConsoleBackAtCrash();
+    if (earlierTerminate != nullptr) earlierTerminate();
+    std::abort();
+}
+
+void installCrashHandlers() {
+    if (crashHandlersInstalled) return;
+    crashHandlersInstalled = true;
+    earlierFilter = ::SetUnhandledExceptionFilter(giveBackOnCrash);
+    earlierTerminate = std::set_terminate(giveBackOnTerminate);
+}
+
 HANDLE openConsole(const wchar_t* name) {
     HANDLE handle = ::CreateFileW(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                   nullptr, OPEN_EXISTING, 0, nullptr);
@@ -80,10 +106,14 @@ WindowsTerminal::WindowsTerminal(HANDLE output, HANDLE input, bool ownsHandles)
         inputModeTaken_ = ::SetConsoleMode(input_, rawInputMode) != FALSE;
     }
     hideCursor();
+    installCrashHandlers();
+    terminalInUse = this;
 }
 
 WindowsTerminal::~WindowsTerminal() {
-    restore(1, 1);
+    // Ended without restore (an exception on the way out): the cursor stays
+    // where the run left it.
+    giveBack();
     if (ownsHandles_) {
         ::CloseHandle(output_);
         if (input_ != nullptr) ::CloseHandle(input_);
@@ -146,13 +176,28 @@ void WindowsTerminal::bell() {
 
 void WindowsTerminal::restore(int row, int column) {
     if (!active_) return;
-    active_ = false;
     ::SetConsoleCursorPosition(output_,
                                cell(std::clamp(row, 1, size_.rows), std::clamp(column, 1, size_.columns)));
+    giveBack();
+}
+
+void WindowsTerminal::giveBack() {
+    if (!active_) return;
+    active_ = false;
+    WindowsTerminal* self = this;
+    terminalInUse.compare_exchange_strong(self, nullptr);
     ::SetConsoleCursorInfo(output_, &startCursor_);
     ::SetConsoleTextAttribute(output_, startAttributes_);
     if (outputModeTaken_) ::SetConsoleMode(output_, startOutputMode_);
     if (inputModeTaken_) ::SetConsoleMode(input_, startInputMode_);
+}
+
+WindowsKeyboard::WindowsKeyboard(HANDLE input) : input_(input) { queueCtrlKeysIn(input_); }
+
+WindowsKeyboard::~WindowsKeyboard() { queueCtrlKeysIn(nullptr); }
+
+void giveConsoleBackAtCrash() {
+    if (WindowsTerminal* terminal = terminalInUse.exchange(nullptr)) terminal->giveBack();
 }
 
 bool WindowsKeyboard::takeRecords() {
@@ -273,6 +318,12 @@ TerminalHost openTerminalHost() {
         host.terminal = std::make_unique<WindowsTerminal>(output, input, redirected);
         if (isConsole(input)) host.keyboard = std::make_unique<WindowsKeyboard>(input);
     }
+    // Alone on its console (a double click in Explorer gives a window of
+    // its own; cmd or PowerShell would be there too), the window goes away
+    // with the program.
+    DWORD attached[2] = {};
+    host.consoleOfItsOwn = streams->inputIsTerminal() && streams->outputIsTerminal() &&
+                           ::GetConsoleProcessList(attached, 2) == 1;
     host.streams = std::move(streams);
     return host;
 }

@@ -30,6 +30,9 @@ public:
     void bell() override;
     void flush() override {}
     void restore(int row, int column) override;
+    // Puts the modes, the cursor's form and the text attributes back, the
+    // cursor left where it stands; once, whichever way the run ends.
+    void giveBack();
 
 private:
     COORD cell(int row, int column) const;
@@ -50,11 +53,19 @@ private:
     bool active_ = true;
 };
 
+// Gives the console of the terminal still in use back, as a crash or
+// std::terminate ends the process; what the unhandled exception filter and
+// the terminate handler of a running terminal call.
+void giveConsoleBackAtCrash();
+
 // Key events of the console input, with Ctrl-C and Ctrl-Break that come as
 // Ctrl events.
 class WindowsKeyboard final : public Keyboard {
 public:
-    explicit WindowsKeyboard(HANDLE input) : input_(input) {}
+    explicit WindowsKeyboard(HANDLE input);
+    ~WindowsKeyboard() override;
+    WindowsKeyboard(const WindowsKeyboard&) = delete;
+    WindowsKeyboard& operator=(const WindowsKeyboard&) = delete;
     std::optional<Key> readKey() override;
     bool keyWaiting() override;
     void discardKeys() override;

@@ -14,6 +14,8 @@
 
 #include "host/windows/termination_windows.h"
 
+#include "host/windows/windows_keys.h"
+
 namespace tolmar::host {
 namespace {
 
@@ -21,14 +23,19 @@ namespace {
 constexpr int closedConsoleStatus = static_cast<int>(0xC000013AL);
 // The system ends the process 5 seconds after a close event at the latest.
 constexpr DWORD unwindWaitMs = 4500;
+// How often a read or write the main thread begins before it has seen the
+// request is cut short.
+constexpr DWORD cancelRepeatMs = 50;
 
 std::mutex ctrlMutex;
 std::deque<Key> ctrlKeys;
 HANDLE wakeEvent = nullptr;     // manual reset: set while anything waits
 HANDLE unwoundEvent = nullptr;  // set when the main thread has finished
+std::atomic<HANDLE> ctrlKeyInput{nullptr};
 std::atomic<bool> deferred{false};
 HANDLE mainThread = nullptr;  // the thread that carries out a termination
 std::atomic<int> pendingTermination{0};
+std::atomic<bool> terminationSeen{false};  // the main thread unwinds
 bool handlerInstalled = false;
 
 void createEvents() {
@@ -50,6 +57,13 @@ BOOL WINAPI handleCtrlEvent(DWORD event) {
     switch (event) {
         case CTRL_C_EVENT:
         case CTRL_BREAK_EVENT: {
+            // The console calls the handler once the keys typed before have
+            // reached its input, so a record put there now comes after them.
+            if (HANDLE input = ctrlKeyInput.load()) {
+                const INPUT_RECORD record = ctrlKeyRecord(event == CTRL_BREAK_EVENT);
+                DWORD written = 0;
+                if (::WriteConsoleInputW(input, &record, 1, &written) && written == 1) return TRUE;
+            }
             const std::lock_guard lock(ctrlMutex);
             ctrlKeys.push_back(event == CTRL_C_EVENT ? Key{KeyCode::control, 3} : Key{KeyCode::ctrlBreak, 0});
             updateWake();
@@ -69,15 +83,24 @@ BOOL WINAPI handleCtrlEvent(DWORD event) {
                 updateWake();
             }
             // A read or write that blocks (a pipe, a device) is cut short, so
-            // the main thread sees the request in time.
-            if (mainThread != nullptr) ::CancelSynchronousIo(mainThread);
-            ::WaitForSingleObject(unwoundEvent, unwindWaitMs);
+            // the main thread sees the request in time; so is one it begins
+            // after its last check and before it sees the request. Once it
+            // unwinds, its writes of the last lines are left alone.
+            DWORD waited = 0;
+            while (!terminationSeen.load() && waited < unwindWaitMs) {
+                if (mainThread != nullptr) ::CancelSynchronousIo(mainThread);
+                if (::WaitForSingleObject(unwoundEvent, cancelRepeatMs) == WAIT_OBJECT_0) return FALSE;
+                waited += cancelRepeatMs;
+            }
+            if (waited < unwindWaitMs) ::WaitForSingleObject(unwoundEvent, unwindWaitMs - waited);
             return FALSE;
         }
         default:
             return FALSE;
     }
 }
+
+void queueCtrlKeysIn(HANDLE input) { ctrlKeyInput = input; }
 
 HANDLE ctrlEventWake() {
     createEvents();
@@ -123,7 +146,10 @@ void deferTermination() {
 }
 
 void checkTermination() {
-    if (const int status = pendingTermination.load()) throw Termination{status};
+    if (const int status = pendingTermination.load()) {
+        terminationSeen = true;
+        throw Termination{status};
+    }
 }
 
 void endByTermination(int status) {

@@ -17,7 +17,13 @@ namespace tolmar::host {
 // it beside the console input.
 HANDLE ctrlEventWake();
 
-// The next Ctrl-C or Ctrl-Break that came as an event, in order.
+// The console input that Ctrl-C and Ctrl-Break events are put into as key
+// records, behind the keys typed before them, so that they are read in the
+// order typed; null: they are kept apart, for takeCtrlKey.
+void queueCtrlKeysIn(HANDLE input);
+
+// The next Ctrl-C or Ctrl-Break that came as an event and could not be put
+// into the console input, in order.
 std::optional<Key> takeCtrlKey();
 void discardCtrlKeys();
 

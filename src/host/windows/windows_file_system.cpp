@@ -1,35 +1,25 @@
 // Files on a Windows host. Names are code page 437 bytes; they reach the
-// system as the Unicode characters of those bytes. Every file is opened
-// with reading and writing shared, so that other programs may use it
-// meanwhile; what they hold against us comes back as a sharing violation.
+// system as the Unicode characters of those bytes, but for the folders of
+// the current directory, which reach it by their own names. The host names
+// handed up and back are UTF-8. Every file is opened with reading and
+// writing shared, so that other programs may use it meanwhile; what they
+// hold against us comes back as a sharing violation.
 
 #include "host/windows/windows_file_system.h"
 
-#include "host/terminal_cp437.h"
 #include "host/termination.h"
 #include "host/windows/windows_file_errors.h"
+#include "host/windows/windows_paths.h"
 
 namespace tolmar::host {
 namespace {
 
 constexpr DWORD shareReadWrite = FILE_SHARE_READ | FILE_SHARE_WRITE;
+// The console's own line editing and echo, for CON as a source.
+constexpr DWORD consoleLineMode = ENABLE_PROCESSED_INPUT | ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT;
 
 [[noreturn]] void raiseLastError() {
     throw FileError(faultFromWindowsError(::GetLastError()));
-}
-
-std::wstring wideFromCp437(std::string_view bytes) {
-    std::wstring wide;
-    wide.reserve(bytes.size());
-    for (char c : bytes) wide += static_cast<wchar_t>(cp437Glyph(static_cast<std::uint8_t>(c)));
-    return wide;
-}
-
-std::string cp437FromWide(std::wstring_view wide) {
-    std::string bytes;
-    bytes.reserve(wide.size());
-    for (wchar_t c : wide) bytes += static_cast<char>(cp437FromUnicode(static_cast<char32_t>(c)).value_or('?'));
-    return bytes;
 }
 
 // The path in its short 8.3 form where the volume keeps one, as Windows
@@ -69,20 +59,64 @@ OpenedFile opened(HANDLE handle) {
     BY_HANDLE_FILE_INFORMATION info{};
     if (!file.characterDevice && ::GetFileInformationByHandle(handle, &info)) {
         file.identity = {info.dwVolumeSerialNumber,
-                         (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+                         (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow, true};
     }
     return file;
 }
 
-OpenedFile openExisting(const std::string& hostPath, DWORD access) {
-    const std::wstring path = wideFromCp437(hostPath);
+HANDLE openExisting(const std::string& hostPath, DWORD access) {
+    const std::wstring path = wideFromUtf8(hostPath);
     HANDLE handle =
         ::CreateFileW(path.c_str(), access, shareReadWrite, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) raiseLastError();
-    return opened(handle);
+    return handle;
+}
+
+// Raw bytes at 9600 baud, 8N1, no flow control, the modem lines ignored.
+void setRawLine(DCB& line) {
+    line.BaudRate = CBR_9600;
+    line.ByteSize = 8;
+    line.Parity = NOPARITY;
+    line.StopBits = ONESTOPBIT;
+    line.fBinary = TRUE;
+    line.fParity = FALSE;
+    line.fOutxCtsFlow = FALSE;
+    line.fOutxDsrFlow = FALSE;
+    line.fDtrControl = DTR_CONTROL_ENABLE;
+    line.fDsrSensitivity = FALSE;
+    line.fOutX = FALSE;
+    line.fInX = FALSE;
+    line.fErrorChar = FALSE;
+    line.fNull = FALSE;
+    line.fRtsControl = RTS_CONTROL_ENABLE;
+    line.fAbortOnError = FALSE;
 }
 
 }  // namespace
+
+bool WindowsFileSystem::takeSerialPort(HANDLE handle, FileHandle file) {
+    SerialPort port;
+    port.settings.DCBlength = sizeof port.settings;
+    // Only a serial port has a line state (the console, NUL and printers have none).
+    if (!::GetCommState(handle, &port.settings)) return false;
+    ::GetCommTimeouts(handle, &port.timeouts);
+    DCB line = port.settings;
+    setRawLine(line);
+    // A read returns what has come as soon as anything has, and nothing once
+    // the timeout has passed without a byte.
+    COMMTIMEOUTS timeouts{};
+    timeouts.ReadIntervalTimeout = MAXDWORD;
+    timeouts.ReadTotalTimeoutMultiplier = MAXDWORD;
+    timeouts.ReadTotalTimeoutConstant = serialPortTimeoutMs;
+    if (!::SetCommState(handle, &line) || !::SetCommTimeouts(handle, &timeouts)) {
+        const DWORD error = ::GetLastError();
+        ::SetCommState(handle, &port.settings);
+        ::CloseHandle(handle);
+        throw FileError(faultFromWindowsError(error));
+    }
+    serialPorts_[file.value] = port;
+    return true;
+}
 
 char WindowsFileSystem::currentDrive() {
     const std::wstring path = fullPathOf(L".");
@@ -97,38 +131,85 @@ bool WindowsFileSystem::hasDrive(char drive) {
 }
 
 std::vector<std::string> WindowsFileSystem::currentDirectory(char drive) {
-    const std::wstring path = shortForm(fullPathOf(std::wstring{static_cast<wchar_t>(drive), L':'}));
-    std::vector<std::string> components;
-    std::wstring current;
-    for (std::size_t i = 2; i <= path.size(); ++i) {
-        if (i == path.size() || path[i] == L'\\' || path[i] == L'/') {
-            if (!current.empty()) components.push_back(cp437FromWide(current));
-            current.clear();
-        } else {
-            current += path[i];
-        }
-    }
-    return components;
+    // A folder without an 8.3 alias keeps its long name here, whatever
+    // characters it holds: the DOS path gets its code page 437 form, and
+    // find() gives the name back for opening.
+    CurrentFolder& folder = currentFolders_[drive];
+    folder = currentFolderOf(shortForm(fullPathOf(std::wstring{static_cast<wchar_t>(drive), L':'})));
+    return folder.dosComponents;
 }
 
 Resolution WindowsFileSystem::find(std::string_view fullPath) {
-    std::string path(fullPath);
-    for (char& c : path) {
-        if (c == '/') c = '\\';
-    }
-    const DWORD attributes = ::GetFileAttributesW(wideFromCp437(path).c_str());
+    const char drive = fullPath.empty() ? '\0' : upperDrive(static_cast<unsigned char>(fullPath[0]));
+    const auto folder = currentFolders_.find(drive);
+    const std::wstring wide = hostPathOf(fullPath, folder != currentFolders_.end() ? folder->second : CurrentFolder{});
+    const std::string path = utf8FromWide(wide);
+    const DWORD attributes = ::GetFileAttributesW(wide.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES) return {path, true};
     const DWORD error = ::GetLastError();
     if (error == ERROR_FILE_NOT_FOUND) return {path, false};
     throw FileError(faultFromWindowsError(error));
 }
 
-OpenedFile WindowsFileSystem::openRead(const std::string& hostPath) { return openExisting(hostPath, GENERIC_READ); }
+// Every name the system resolves to a serial port (AUX, COM3, ...) is read
+// as COM1: and COM2: are: it would otherwise wait for ever for a byte.
+OpenedFile WindowsFileSystem::openRead(const std::string& hostPath) {
+    HANDLE handle = openExisting(hostPath, GENERIC_READ);
+    OpenedFile file = opened(handle);
+    DWORD mode = 0;
+    if (file.characterDevice && ::GetConsoleMode(handle, &mode)) {
+        consoleSources_[file.handle.value] = ConsoleSource{};
+    } else if (file.characterDevice) {
+        takeSerialPort(handle, file.handle);
+    }
+    return file;
+}
 
-OpenedFile WindowsFileSystem::openWrite(const std::string& hostPath) { return openExisting(hostPath, GENERIC_WRITE); }
+// The console (CON) is read a line at a time, with the console's own line
+// editing and echo; Ctrl-Z at the start of a line, then Enter, ends its data. The LF
+// behind the console's CR is left out, since for a device a CR alone ends
+// the line.
+std::size_t WindowsFileSystem::readConsole(HANDLE handle, ConsoleSource& source, std::uint8_t* buffer,
+                                           std::size_t size) {
+    if (source.ended) return 0;
+    DWORD mode = 0;
+    ::GetConsoleMode(handle, &mode);
+    ::SetConsoleMode(handle, consoleLineMode);
+    std::size_t taken = 0;
+    DWORD error = ERROR_SUCCESS;
+    while (taken < size) {
+        char byte = 0;
+        DWORD got = 0;
+        if (!::ReadFile(handle, &byte, 1, &got, nullptr)) {
+            error = ::GetLastError();
+            break;
+        }
+        if (got == 0 || (source.lineStart && byte == '\x1a')) {
+            source.ended = true;
+            break;
+        }
+        const bool lfAfterCr = source.afterCr && byte == '\n';
+        source.afterCr = byte == '\r';
+        source.lineStart = source.afterCr || lfAfterCr;
+        if (lfAfterCr) continue;
+        buffer[taken++] = static_cast<std::uint8_t>(byte);
+        // What the line holds so far is given at once.
+        if (source.afterCr) break;
+    }
+    ::SetConsoleMode(handle, mode);
+    if (error != ERROR_SUCCESS) {
+        if (error == ERROR_OPERATION_ABORTED) checkTermination();
+        throw FileError(faultFromWindowsError(error));
+    }
+    return taken;
+}
+
+OpenedFile WindowsFileSystem::openWrite(const std::string& hostPath) {
+    return opened(openExisting(hostPath, GENERIC_WRITE));
+}
 
 void WindowsFileSystem::create(const std::string& hostPath) {
-    const std::wstring path = wideFromCp437(hostPath);
+    const std::wstring path = wideFromUtf8(hostPath);
     HANDLE handle =
         ::CreateFileW(path.c_str(), GENERIC_WRITE, shareReadWrite, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
@@ -150,24 +231,20 @@ OpenedFile WindowsFileSystem::openSerialPort(int number) {
         if (error == ERROR_ACCESS_DENIED) throw FileError(FileFault::sharingConflict);
         throw FileError(faultFromWindowsError(error));
     }
-    // A read returns what has come as soon as anything has, and nothing once
-    // the timeout has passed without a byte.
-    COMMTIMEOUTS timeouts{};
-    timeouts.ReadIntervalTimeout = MAXDWORD;
-    timeouts.ReadTotalTimeoutMultiplier = MAXDWORD;
-    timeouts.ReadTotalTimeoutConstant = serialPortTimeoutMs;
-    if (!::SetCommTimeouts(handle, &timeouts)) {
-        const DWORD error = ::GetLastError();
-        ::CloseHandle(handle);
-        throw FileError(faultFromWindowsError(error));
-    }
     OpenedFile file = opened(handle);
     file.characterDevice = true;
-    serialPorts_.insert(file.handle.value);
+    // Something of that name that is no serial port.
+    if (!takeSerialPort(handle, file.handle)) {
+        ::CloseHandle(handle);
+        throw FileError(FileFault::noSuchUnit);
+    }
     return file;
 }
 
 std::size_t WindowsFileSystem::read(FileHandle handle, std::uint8_t* buffer, std::size_t size) {
+    if (const auto console = consoleSources_.find(handle.value); console != consoleSources_.end()) {
+        return readConsole(systemHandleOf(handle), console->second, buffer, size);
+    }
     DWORD got = 0;
     if (!::ReadFile(systemHandleOf(handle), buffer, static_cast<DWORD>(size), &got, nullptr)) {
         const DWORD error = ::GetLastError();
@@ -206,7 +283,12 @@ void WindowsFileSystem::truncate(FileHandle handle) {
 }
 
 void WindowsFileSystem::close(FileHandle handle) {
-    serialPorts_.erase(handle.value);
+    consoleSources_.erase(handle.value);
+    if (const auto port = serialPorts_.find(handle.value); port != serialPorts_.end()) {
+        ::SetCommState(systemHandleOf(handle), &port->second.settings);
+        ::SetCommTimeouts(systemHandleOf(handle), &port->second.timeouts);
+        serialPorts_.erase(port);
+    }
     if (!::CloseHandle(systemHandleOf(handle))) raiseLastError();
 }
 

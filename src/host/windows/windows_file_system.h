@@ -6,9 +6,10 @@
 
 #include <windows.h>
 
-#include <set>
+#include <map>
 
 #include "host/file_system.h"
+#include "host/windows/windows_paths.h"
 
 namespace tolmar::host {
 
@@ -41,9 +42,29 @@ public:
     static HANDLE systemHandleOf(FileHandle handle) { return reinterpret_cast<HANDLE>(handle.value); }
 
 private:
+    // A serial port taken for the run: its own settings, given back at closing.
+    struct SerialPort {
+        DCB settings{};
+        COMMTIMEOUTS timeouts{};
+    };
+    // The console as a source: where its lines stand, and whether its data has ended.
+    struct ConsoleSource {
+        bool lineStart = true;
+        bool afterCr = false;
+        bool ended = false;
+    };
+    std::size_t readConsole(HANDLE handle, ConsoleSource& source, std::uint8_t* buffer, std::size_t size);
+    std::map<std::uintptr_t, ConsoleSource> consoleSources_;
+
+    // Sets a serial port to 9600 8N1 raw with the timeout; false for a handle
+    // that is no serial port.
+    bool takeSerialPort(HANDLE handle, FileHandle file);
+
     // Ports whose reads end by the timeout: a read that gets nothing is a
     // port that did not answer, not the end of its data.
-    std::set<std::uintptr_t> serialPorts_;
+    std::map<std::uintptr_t, SerialPort> serialPorts_;
+    // The current folder of each drive as currentDirectory last gave it.
+    std::map<char, CurrentFolder> currentFolders_;
 };
 
 }  // namespace tolmar::host

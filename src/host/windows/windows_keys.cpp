@@ -25,6 +25,13 @@ bool keypadKey(WORD vk, DWORD state) {
     }
 }
 
+// The keys of punctuation and accents, whose characters differ by layout:
+// without Ctrl or Alt, or with AltGr, each gives a character unless it is a
+// dead key. (Asking the layout itself would take user32.dll in.)
+bool layoutCharacterKey(WORD vk) {
+    return (vk >= VK_OEM_1 && vk <= VK_OEM_3) || (vk >= VK_OEM_4 && vk <= VK_OEM_8) || vk == VK_OEM_102;
+}
+
 // A key that gives a character: the character as a code page 437 byte, a
 // control byte as such (Ctrl-A is 1), one that code page 437 lacks "other".
 Key characterKey(wchar_t character) {
@@ -52,12 +59,17 @@ std::optional<Key> keyFromEvent(const KEY_EVENT_RECORD& event) {
     const bool shift = (event.dwControlKeyState & SHIFT_PRESSED) != 0;
 
     switch (vk) {
-        case VK_SHIFT: case VK_CONTROL: case VK_MENU: case VK_CAPITAL: case VK_NUMLOCK:
-        case VK_SCROLL: case VK_LWIN: case VK_RWIN: case VK_PAUSE:
+        case VK_SHIFT: case VK_CONTROL: case VK_MENU: case VK_LSHIFT: case VK_RSHIFT:
+        case VK_LCONTROL: case VK_RCONTROL: case VK_LMENU: case VK_RMENU: case VK_CAPITAL:
+        case VK_NUMLOCK: case VK_SCROLL: case VK_LWIN: case VK_RWIN: case VK_PAUSE:
+        case VK_PROCESSKEY:  // a key an input method takes for a character to come
             return std::nullopt;
         case VK_CANCEL: return named(KeyCode::ctrlBreak);
         default: break;
     }
+    // A dead key sounds nothing: the character it prepares comes with the next key.
+    const bool altGr = (event.dwControlKeyState & RIGHT_ALT_PRESSED) != 0 && ctrl;
+    if (character == 0 && layoutCharacterKey(vk) && (ctrl == alt || altGr)) return std::nullopt;
     // Keypad digits typed with Alt held make one character, which comes
     // with the release of Alt; they are no keys of their own.
     if (alt && !ctrl && keypadKey(vk, event.dwControlKeyState)) return std::nullopt;
@@ -88,6 +100,18 @@ std::optional<Key> keyFromEvent(const KEY_EVENT_RECORD& event) {
     }
     if (character != 0) return characterKey(character);
     return named(KeyCode::other);  // Ctrl-2, the keypad's 5 without NumLock, ...
+}
+
+INPUT_RECORD ctrlKeyRecord(bool ctrlBreak) {
+    INPUT_RECORD record{};
+    record.EventType = KEY_EVENT;
+    KEY_EVENT_RECORD& key = record.Event.KeyEvent;
+    key.bKeyDown = TRUE;
+    key.wRepeatCount = 1;
+    key.wVirtualKeyCode = ctrlBreak ? VK_CANCEL : 'C';
+    key.uChar.UnicodeChar = ctrlBreak ? 0 : 3;
+    key.dwControlKeyState = LEFT_CTRL_PRESSED | (ctrlBreak ? ENHANCED_KEY : 0);
+    return record;
 }
 
 }  // namespace tolmar::host

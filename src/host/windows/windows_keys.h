@@ -12,8 +12,13 @@
 namespace tolmar::host {
 
 // The key an event stands for; nullopt for events that are no key of their
-// own (key releases, Shift, Ctrl, Alt, the lock keys). A repeat count above
-// one means the same key that many times; the caller repeats it.
+// own (key releases, Shift, Ctrl, Alt, the lock keys, a dead key whose
+// character comes with the next key). A repeat count above one means the
+// same key that many times; the caller repeats it.
 std::optional<Key> keyFromEvent(const KEY_EVENT_RECORD& event);
+
+// The key record that stands for a Ctrl-C (or Ctrl-Break) event in the
+// console input; keyFromEvent reads it as that key.
+INPUT_RECORD ctrlKeyRecord(bool ctrlBreak);
 
 }  // namespace tolmar::host

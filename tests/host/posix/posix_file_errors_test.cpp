@@ -21,7 +21,8 @@ TEST(FaultFromErrno, Table) {
         {EFBIG, FileFault::fullMedium},        {EROFS, FileFault::writeProtected},
         {ENXIO, FileFault::noSuchUnit},        {ENODEV, FileFault::noSuchUnit},
         {EIO, FileFault::ioError},             {EINVAL, FileFault::other},
-        {EMLINK, FileFault::directoryFull},
+        {EMLINK, FileFault::directoryFull},    {ENOMEM, FileFault::outOfMemory},
+        {ENAMETOOLONG, FileFault::nameRefused}, {EILSEQ, FileFault::nameRefused},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.code);

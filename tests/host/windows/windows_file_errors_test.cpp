@@ -45,7 +45,17 @@ TEST(WindowsFileErrors, CodesEndInTheirNumbers) {
         {30, Step::openSource, 57},     // read fault
         {26, Step::openSource, 72},     // not a DOS disk
         {82, Step::openOutput, 67},     // cannot make the directory entry
-        {123, Step::openSource, 76},    // invalid name in the path
+        {123, Step::openSource, 64},    // a name the system refuses
+        {123, Step::openOutput, 64},
+        {161, Step::openSource, 64},    // bad path name
+        {206, Step::openOutput, 64},    // name too long for the file system
+        {8, Step::openSource, 7},       // not enough memory
+        {14, Step::openOutput, 7},      // out of memory
+        {14, Step::writeOut, 75},       // out of memory while data moves
+        {53, Step::openSource, 76},     // network path not found
+        {67, Step::openSource, 76},     // network name not found
+        {65, Step::openSource, 75},     // network access denied
+        {65, Step::openOutput, 75},
         {1112, Step::openSource, 71},   // no medium in the drive
         {33, Step::writeOut, 70},
         {87, Step::openSource, 53},     // anything else on reading

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace tolmar::host {
 namespace {
 
@@ -120,6 +122,79 @@ TEST(WindowsKeys, EventsThatAreNoKey) {
         SCOPED_TRACE(c.name);
         EXPECT_FALSE(keyFromEvent(c.event).has_value());
     }
+}
+
+std::vector<Key> keysOf(const std::vector<KEY_EVENT_RECORD>& events) {
+    std::vector<Key> keys;
+    for (const KEY_EVENT_RECORD& e : events) {
+        if (const auto key = keyFromEvent(e)) keys.push_back(*key);
+    }
+    return keys;
+}
+
+// Event sequences as the console gives them for a German layout, whose dead
+// keys are ^ (VK_OEM_5) and the key of acute and grave (VK_OEM_6, grave with
+// Shift): the dead key and the modifiers sound nothing, the composed character comes with the
+// key that completes it.
+TEST(WindowsKeys, DeadKeysAndAltGrOfAGermanLayout) {
+    const DWORD rightAlt = RIGHT_ALT_PRESSED | LEFT_CTRL_PRESSED | enhanced;
+    const struct {
+        const char* name;
+        std::vector<KEY_EVENT_RECORD> events;
+        std::vector<Key> keys;
+    } cases[] = {
+        {"^ then e",
+         {event(VK_OEM_5, 0), event(VK_OEM_5, 0, 0, FALSE), event('E', L'\u00ea'), event('E', L'\u00ea', 0, FALSE)},
+         {k(KeyCode::character, 0x88)}},
+        {"^ twice",
+         {event(VK_OEM_5, 0), event(VK_OEM_5, 0, 0, FALSE), event(VK_OEM_5, L'^'), event(VK_OEM_5, L'^')},
+         {k(KeyCode::character, '^'), k(KeyCode::character, '^')}},
+        {"^ then blank", {event(VK_OEM_5, 0), event(VK_SPACE, L'^')}, {k(KeyCode::character, '^')}},
+        {"acute then e", {event(VK_OEM_6, 0), event('E', L'\u00e9')}, {k(KeyCode::character, 0x82)}},
+        {"Shift, grave, then a",
+         {event(VK_SHIFT, 0, shift), event(VK_OEM_6, 0, shift), event(VK_OEM_6, 0, shift, FALSE),
+          event(VK_SHIFT, 0, 0, FALSE), event('A', L'\u00e0')},
+         {k(KeyCode::character, 0x85)}},
+        {"acute then blank: a character code page 437 lacks",
+         {event(VK_OEM_6, 0), event(VK_SPACE, L'\u00b4')}, {k(KeyCode::other)}},
+        {"AltGr+Q",
+         {event(VK_CONTROL, 0, ctrl), event(VK_MENU, 0, rightAlt), event('Q', L'@', rightAlt),
+          event('Q', L'@', rightAlt, FALSE), event(VK_MENU, 0, 0, FALSE), event(VK_CONTROL, 0, 0, FALSE)},
+         {k(KeyCode::character, '@')}},
+        {"AltGr held, sent as the left and right keys",
+         {event(VK_LCONTROL, 0, ctrl), event(VK_RMENU, 0, rightAlt), event(0xDB, L'\\', rightAlt)},
+         {k(KeyCode::character, '\\')}},
+        {"Shift alone", {event(VK_LSHIFT, 0, shift), event(VK_RSHIFT, 0, shift)}, {}},
+        {"a dead key with AltGr", {event(VK_OEM_4, 0, rightAlt), event('A', L'a')}, {k(KeyCode::character, 'a')}},
+        // A key without a character that is no dead key still sounds the bell.
+        {"Ctrl-2 after a dead key", {event(VK_OEM_5, 0), event('2', 0, ctrl)}, {k(KeyCode::other)}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<Key> keys = keysOf(c.events);
+        ASSERT_EQ(keys.size(), c.keys.size());
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            EXPECT_EQ(static_cast<int>(keys[i].code), static_cast<int>(c.keys[i].code)) << i;
+            EXPECT_EQ(keys[i].byte, c.keys[i].byte) << i;
+        }
+    }
+    // With Ctrl or Alt alone such a key is a key of its own: the bell.
+    for (DWORD state : {ctrl, alt}) {
+        const auto key = keyFromEvent(event(VK_OEM_5, 0, state));
+        ASSERT_TRUE(key.has_value());
+        EXPECT_EQ(static_cast<int>(key->code), static_cast<int>(KeyCode::other));
+    }
+}
+
+// Ctrl-C and Ctrl-Break events go into the console input as these records.
+TEST(WindowsKeys, CtrlEventRecordsAreReadAsTheirKeys) {
+    const auto ctrlC = keyFromEvent(ctrlKeyRecord(false).Event.KeyEvent);
+    ASSERT_TRUE(ctrlC.has_value());
+    EXPECT_EQ(static_cast<int>(ctrlC->code), static_cast<int>(KeyCode::control));
+    EXPECT_EQ(ctrlC->byte, 3);
+    const auto ctrlBreak = keyFromEvent(ctrlKeyRecord(true).Event.KeyEvent);
+    ASSERT_TRUE(ctrlBreak.has_value());
+    EXPECT_EQ(static_cast<int>(ctrlBreak->code), static_cast<int>(KeyCode::ctrlBreak));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "host/terminal_cp437.h"
 #include "host/termination.h"
@@ -131,6 +132,54 @@ TEST_F(WindowsConsole, ModesTakenForTheRunAndGivenBack) {
     EXPECT_EQ(outputAfter, outputBefore);
 }
 
+// A crash gives the console back as it was, the cursor left where it stood;
+// so does a terminal destroyed without restore.
+TEST_F(WindowsConsole, ACrashOrAnEndWithoutRestoreGivesTheConsoleBackWithoutMovingTheCursor) {
+    const DWORD cookedInput = ENABLE_PROCESSED_INPUT | ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT;
+    const CONSOLE_CURSOR_INFO start{37, TRUE};
+    for (bool crash : {true, false}) {
+        SCOPED_TRACE(crash);
+        ASSERT_TRUE(::SetConsoleMode(in_, cookedInput));
+        ASSERT_TRUE(::SetConsoleCursorInfo(out_, &start));
+        {
+            WindowsTerminal terminal(out_, in_, false);
+            terminal.showCursor(4, 7, CursorShape::block);
+            terminal.hideCursor();
+            if (crash) {
+                // The filter the terminal put in place, as the system calls it.
+                const LPTOP_LEVEL_EXCEPTION_FILTER filter = ::SetUnhandledExceptionFilter(nullptr);
+                ASSERT_NE(filter, nullptr);
+                ::SetUnhandledExceptionFilter(filter);
+                EXCEPTION_RECORD record{};
+                record.ExceptionCode = EXCEPTION_ACCESS_VIOLATION;
+                CONTEXT context{};
+                EXCEPTION_POINTERS pointers{&record, &context};
+                EXPECT_EQ(filter(&pointers), EXCEPTION_CONTINUE_SEARCH);
+            } else {
+                terminal.writeRow(1, 1, "x");
+            }
+            if (crash) {
+                DWORD input = 0;
+                ASSERT_TRUE(::GetConsoleMode(in_, &input));
+                EXPECT_EQ(input, cookedInput);
+                EXPECT_EQ(cursor().dwSize, 37u);
+                EXPECT_TRUE(cursor().bVisible);
+                EXPECT_EQ(cursorCell().X, 7);
+                EXPECT_EQ(cursorCell().Y, 4);
+            }
+        }
+        DWORD input = 0;
+        ASSERT_TRUE(::GetConsoleMode(in_, &input));
+        EXPECT_EQ(input, cookedInput);
+        EXPECT_EQ(cursor().dwSize, 37u);
+        EXPECT_TRUE(cursor().bVisible);
+        EXPECT_EQ(cursorCell().X, 7) << "the cursor moved";
+        EXPECT_EQ(cursorCell().Y, 4) << "the cursor moved";
+    }
+    // Given back once: with no terminal in use a crash changes nothing.
+    giveConsoleBackAtCrash();
+}
+
 TEST_F(WindowsConsole, GlyphsLightGreyOnBlackAndTheTextWindowScrollsWithoutTheLastRow) {
     const int rows = info_.srWindow.Bottom - info_.srWindow.Top + 1;
     ASSERT_GE(rows, 4);
@@ -190,7 +239,10 @@ TEST_F(WindowsConsole, KeyRecordsRepeatsAndCtrlEventsAreReadAsKeys) {
         ::Sleep(200);
         handleCtrlEvent(CTRL_BREAK_EVENT);
     });
-    const auto brk = keyboard.readKey();
+    // Wine's console puts a key of its own (a Ctrl-@) into the input once
+    // a wait for it begins; it is no part of what is tested here.
+    auto brk = keyboard.readKey();
+    while (brk && brk->code == KeyCode::other) brk = keyboard.readKey();
     console.join();
     ASSERT_TRUE(brk.has_value());
     EXPECT_EQ(static_cast<int>(brk->code), static_cast<int>(KeyCode::ctrlBreak));
@@ -199,6 +251,24 @@ TEST_F(WindowsConsole, KeyRecordsRepeatsAndCtrlEventsAreReadAsKeys) {
     ASSERT_TRUE(ctrlC.has_value());
     EXPECT_EQ(static_cast<int>(ctrlC->code), static_cast<int>(KeyCode::control));
     EXPECT_EQ(ctrlC->byte, 3);
+
+    // A Ctrl event comes after the keys typed before it and before those
+    // typed after it, also when all of them wait unread.
+    const INPUT_RECORD before[] = {keyRecord('A', L'a', TRUE), keyRecord('B', L'b', TRUE), keyRecord('C', L'c', TRUE)};
+    ASSERT_TRUE(::WriteConsoleInputW(in_, before, 3, &written));
+    EXPECT_TRUE(handleCtrlEvent(CTRL_C_EVENT));
+    EXPECT_TRUE(handleCtrlEvent(CTRL_BREAK_EVENT));
+    const INPUT_RECORD after = keyRecord('D', L'd', TRUE);
+    ASSERT_TRUE(::WriteConsoleInputW(in_, &after, 1, &written));
+    EXPECT_TRUE(keyboard.keyWaiting());
+    const Key inOrder[] = {{KeyCode::character, 'a'}, {KeyCode::character, 'b'}, {KeyCode::character, 'c'},
+                           {KeyCode::control, 3},      {KeyCode::ctrlBreak, 0},    {KeyCode::character, 'd'}};
+    for (const Key& key : inOrder) {
+        const auto got = keyboard.readKey();
+        ASSERT_TRUE(got.has_value());
+        EXPECT_EQ(static_cast<int>(got->code), static_cast<int>(key.code));
+        EXPECT_EQ(got->byte, key.byte);
+    }
 
     // Keys waiting are discarded, those of Ctrl events too.
     ASSERT_TRUE(::WriteConsoleInputW(in_, records, static_cast<DWORD>(std::size(records)), &written));
@@ -212,7 +282,39 @@ TEST_F(WindowsConsole, KeyRecordsRepeatsAndCtrlEventsAreReadAsKeys) {
     terminal.restore(1, 1);
 }
 
-// Last in this file: once a termination is noted it stays for the process.
+// CON as a source: the console's lines, each ended by its CR alone, until
+// Ctrl-Z and Enter at the start of a line.
+TEST_F(WindowsConsole, TheConsoleAsASourceEndsWithCtrlZAtTheStartOfALine) {
+    WindowsTerminal terminal(out_, in_, false);
+    WindowsKeyboard keyboard(in_);
+    keyboard.discardKeys();
+    std::vector<INPUT_RECORD> typed;
+    for (wchar_t c : std::wstring(L"ab\x1a\r\rc\r\x1a\r")) {
+        const WORD vk = c == L'\r' ? VK_RETURN : c == 0x1A ? 'Z' : static_cast<WORD>(c - L'a' + 'A');
+        typed.push_back(keyRecord(vk, c, TRUE, 1, c == 0x1A ? LEFT_CTRL_PRESSED : 0));
+        typed.push_back(keyRecord(vk, c, FALSE, 1, c == 0x1A ? LEFT_CTRL_PRESSED : 0));
+    }
+    DWORD written = 0;
+    ASSERT_TRUE(::WriteConsoleInputW(in_, typed.data(), static_cast<DWORD>(typed.size()), &written));
+    WindowsFileSystem files;
+    const OpenedFile con = files.openRead("CON");
+    EXPECT_TRUE(con.characterDevice);
+    std::string data;
+    std::uint8_t byte = 0;
+    for (int i = 0; i < 20 && files.read(con.handle, &byte, 1) == 1; ++i) data += static_cast<char>(byte);
+    // Ctrl-Z inside a line is data; the empty line stays a line.
+    EXPECT_EQ(data, "ab\x1a\r\rc\r");
+    EXPECT_EQ(files.read(con.handle, &byte, 1), 0u) << "the end stays";
+    files.close(con.handle);
+    DWORD mode = 0;
+    ASSERT_TRUE(::GetConsoleMode(in_, &mode));
+    EXPECT_EQ(mode & (ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT), 0u) << "the run's mode came back";
+    terminal.restore(1, 1);
+}
+
+// The two tests of closing the window each need a process of their own:
+// once a termination is noted it stays for the process. The end-to-end
+// tests under Wine run them so.
 TEST_F(WindowsConsole, ClosingTheWindowCutsABlockedReadShortAndEveryWaitRaisesTermination) {
     WindowsTerminal terminal(out_, in_, false);
     WindowsKeyboard keyboard(in_);
@@ -244,6 +346,39 @@ TEST_F(WindowsConsole, ClosingTheWindowCutsABlockedReadShortAndEveryWaitRaisesTe
     ::CloseHandle(pipeRead);
     ::CloseHandle(pipeWrite);
     terminal.restore(1, 1);
+}
+
+// The window closed after the run's last check and before its read begins:
+// the read is cut short all the same.
+TEST_F(WindowsConsole, ClosingTheWindowJustBeforeABlockingReadCutsItShortToo) {
+    deferTermination();
+    HANDLE pipeRead = nullptr;
+    HANDLE pipeWrite = nullptr;
+    ASSERT_TRUE(::CreatePipe(&pipeRead, &pipeWrite, nullptr, 0));
+    WindowsFileSystem files;
+    std::thread console([] { EXPECT_FALSE(handleCtrlEvent(CTRL_CLOSE_EVENT)); });
+    // The handler has noted the request and cut short what the thread was doing (nothing).
+    ::Sleep(300);
+    // Where the read is never cut short, the writer's end closes in time to
+    // end it, and the test fails rather than waits for ever.
+    std::thread watchdog([pipeWrite] {
+        ::Sleep(3000);
+        ::CloseHandle(pipeWrite);
+    });
+    int status = 0;
+    std::uint8_t buffer[512];
+    try {
+        const std::size_t got = files.read(WindowsFileSystem::handleOf(pipeRead), buffer, sizeof buffer);
+        ADD_FAILURE() << "the read ended by itself with " << got << " bytes";
+    } catch (const Termination& termination) {
+        status = termination.signal;
+    } catch (const FileError& error) {
+        ADD_FAILURE() << "the read failed with fault " << static_cast<int>(error.fault());
+    }
+    EXPECT_EQ(static_cast<unsigned>(status), 0xC000013Au);
+    watchdog.join();
+    console.join();
+    ::CloseHandle(pipeRead);
 }
 
 }  // namespace
