@@ -200,13 +200,7 @@ void PosixFileSystem::create(const std::string& hostPath) {
     ::close(fd);
 }
 
-std::size_t PosixFileSystem::readFailed(FileHandle handle, std::uint8_t* buffer, std::size_t size) {
-    if (errno != EINTR) raiseErrno(errno);
-    checkTermination();
-    return readWaiting(handle, buffer, size);
-}
-
-std::size_t PosixFileSystem::readWaiting(FileHandle handle, std::uint8_t* buffer, std::size_t size) {
+std::size_t PosixFileSystem::read(FileHandle handle, std::uint8_t* buffer, std::size_t size) {
     const int fd = descriptorOf(handle);
     const Use& use = useFor(handle);
     const bool polled = use.waits;
@@ -223,19 +217,10 @@ std::size_t PosixFileSystem::readWaiting(FileHandle handle, std::uint8_t* buffer
     }
 }
 
-std::size_t PosixFileSystem::writeCut(FileHandle handle, const std::uint8_t* data, std::size_t size, ssize_t put) {
-    if (put > 0) return writeWaiting(handle, data, size, static_cast<std::size_t>(put));
-    if (put == 0) return 0;
-    // Nothing written yet, so a full medium is raised too.
-    if (errno != EINTR) raiseErrno(errno);
-    checkTermination();
-    return writeWaiting(handle, data, size, 0);
-}
-
-std::size_t PosixFileSystem::writeWaiting(FileHandle handle, const std::uint8_t* data, std::size_t size,
-                                          std::size_t done) {
+std::size_t PosixFileSystem::write(FileHandle handle, const std::uint8_t* data, std::size_t size) {
     const int fd = descriptorOf(handle);
     const bool polled = useFor(handle).waits;
+    std::size_t done = 0;
     while (done < size) {
         if (polled) waitUntilReady(fd, POLLOUT, -1);
         ssize_t put = ::write(fd, data + done, size - done);

@@ -5,7 +5,6 @@
 #include <array>
 #include <string>
 #include <termios.h>
-#include <unistd.h>
 #include <vector>
 
 #include "host/file_system.h"
@@ -39,20 +38,8 @@ public:
     // data bits, no parity, 1 stop bit, no flow control, raw; a port that
     // sends no byte for 5 seconds raises timedOut.
     OpenedFile openSerialPort(int number) override;
-    // A regular file is read and written with one call a block, here in the
-    // class so that an optimised build can put it where the file layer calls
-    // it (a frame less each way). The rest (waits, signals, short writes,
-    // failures) goes on out of line, and no failed call is made again.
-    std::size_t read(FileHandle handle, std::uint8_t* buffer, std::size_t size) override {
-        if (useFor(handle).waits) return readWaiting(handle, buffer, size);
-        const ssize_t got = ::read(descriptorOf(handle), buffer, size);
-        return got >= 0 ? static_cast<std::size_t>(got) : readFailed(handle, buffer, size);
-    }
-    std::size_t write(FileHandle handle, const std::uint8_t* data, std::size_t size) override {
-        if (useFor(handle).waits || size == 0) return writeWaiting(handle, data, size, 0);
-        const ssize_t put = ::write(descriptorOf(handle), data, size);
-        return put == static_cast<ssize_t>(size) ? size : writeCut(handle, data, size, put);
-    }
+    std::size_t read(FileHandle handle, std::uint8_t* buffer, std::size_t size) override;
+    std::size_t write(FileHandle handle, const std::uint8_t* data, std::size_t size) override;
     void truncate(FileHandle handle) override;
     void close(FileHandle handle) override;
 
@@ -77,13 +64,6 @@ private:
     Resolution resolve(const std::vector<std::string>& components);
     OpenedFile remember(const std::string& hostPath, int accessMode);
     Use& useOf(FileHandle handle);
-    // read after its call failed (errno tells how), and the general loop.
-    std::size_t readFailed(FileHandle handle, std::uint8_t* buffer, std::size_t size);
-    std::size_t readWaiting(FileHandle handle, std::uint8_t* buffer, std::size_t size);
-    // write after its call wrote put bytes of size (fewer, none, or failed),
-    // and the general loop, with done bytes written.
-    std::size_t writeCut(FileHandle handle, const std::uint8_t* data, std::size_t size, ssize_t put);
-    std::size_t writeWaiting(FileHandle handle, const std::uint8_t* data, std::size_t size, std::size_t done);
     // The same for reading and writing, which run for every block and need
     // not make room for a descriptor the table does not hold (a plain file
     // opened before any that waits).
