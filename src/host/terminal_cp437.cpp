@@ -93,11 +93,6 @@ char32_t cp437Glyph(std::uint8_t byte) noexcept {
     return highGlyphs[byte - 128];
 }
 
-void appendGlyphUtf8(std::string& out, std::uint8_t byte) {
-    GlyphBytes bytes;
-    out.append(bytes.data(), encodeUtf8(cp437Glyph(byte), bytes));
-}
-
 std::optional<std::uint8_t> cp437FromUnicode(char32_t character) {
     if (character >= 0x20 && character < 0x7F) return static_cast<std::uint8_t>(character);
     if (character == 0x03B2) return 0xE1;  // beta is drawn like sharp s

@@ -253,7 +253,7 @@ TEST_F(WholeRun, EveryByteOfAnAnswerIsShownAsItsGlyph) {
     std::string typedText;
     std::string bytes;
     for (int byte = 1; byte <= 255; ++byte) {
-        host::appendGlyphUtf8(typedText, static_cast<std::uint8_t>(byte));
+        host::appendGlyph(typedText, static_cast<std::uint8_t>(byte), host::TerminalCharset::utf8);
         bytes.push_back(static_cast<char>(byte));
     }
     start();

@@ -264,9 +264,9 @@ TEST(TerminalCp437Test, EveryByteHasAGlyphThatMapsBack) {
         EXPECT_EQ(cp437FromUnicode(glyph), byte) << byte;
     }
     std::string utf8;
-    appendGlyphUtf8(utf8, 0x84);
-    appendGlyphUtf8(utf8, 0x01);
-    appendGlyphUtf8(utf8, 0xDB);
+    appendGlyph(utf8, 0x84, TerminalCharset::utf8);
+    appendGlyph(utf8, 0x01, TerminalCharset::utf8);
+    appendGlyph(utf8, 0xDB, TerminalCharset::utf8);
     EXPECT_EQ(utf8, "\xc3\xa4\xe2\x98\xba\xe2\x96\x88");
 }
 

@@ -94,16 +94,9 @@ std::string hostSpelling(std::string_view component) {
         const auto byte = static_cast<std::uint8_t>(c);
         if (byte < 0x80) {
             spelling += c;
-            continue;
-        }
-        const char32_t glyph = cp437Glyph(byte);  // all of them below U+10000
-        if (glyph < 0x800) {
-            spelling += static_cast<char>(0xC0 | (glyph >> 6));
         } else {
-            spelling += static_cast<char>(0xE0 | (glyph >> 12));
-            spelling += static_cast<char>(0x80 | ((glyph >> 6) & 0x3F));
+            appendGlyph(spelling, byte, TerminalCharset::utf8);
         }
-        spelling += static_cast<char>(0x80 | (glyph & 0x3F));
     }
     return spelling;
 }

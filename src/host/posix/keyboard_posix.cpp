@@ -65,8 +65,8 @@ bool PosixKeyboard::readMore(int timeoutMs) {
             // Line mode made Enter a LF in the keys typed before the run.
             const bool typedInLineMode = lineModeBytes_ > 0;
             if (typedInLineMode) --lineModeBytes_;
-            if (byte == '\n' && (typedInLineMode || (lfIsEnter_ && lastByte_ != '\r'))) chunk[i] = '\r';
-            lastByte_ = byte;
+            const bool loneLf = lineEnd_.loneLf(byte);
+            if (byte == '\n' && (typedInLineMode || (lfIsEnter_ && loneLf))) chunk[i] = '\r';
         }
         buffer_.append(chunk, static_cast<std::size_t>(n));
         return true;

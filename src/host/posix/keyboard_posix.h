@@ -4,6 +4,7 @@
 
 #include "host/key_decoder.h"
 #include "host/keyboard_interface.h"
+#include "host/posix/unix_line_end.h"
 
 namespace tolmar::host {
 
@@ -37,7 +38,7 @@ private:
     int fd_;
     KeyForms forms_;
     bool lfIsEnter_;
-    char lastByte_ = 0;
+    UnixLineEnd lineEnd_;
     std::string buffer_;
     bool ended_ = false;
     std::size_t lineModeBytes_ = 0;  // bytes still to come that were typed in line mode

@@ -109,7 +109,7 @@ void putTerminalBack() {
     appendNumber(buffer, length, signalRow);
     buffer[length++] = ';';
     appendNumber(buffer, length, signalColumn);
-    appendText(buffer, length, signalColumn > 1 ? "H\r\n\x1b[" : "H\x1b[");
+    appendText(buffer, length, rowEnded ? "H\r\n\x1b[" : "H\x1b[");
     appendNumber(buffer, length, signalCursorForm);
     appendText(buffer, length, " q\x1b[?25h");
     writeAll(signalFd, buffer, length);

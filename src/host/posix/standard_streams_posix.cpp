@@ -26,12 +26,9 @@ std::optional<std::uint8_t> PosixStandardStreams::readInputByte() {
         buffer_.assign(chunk, static_cast<std::size_t>(n));
         next_ = 0;
     }
-    // The Unix line end: a LF of its own ends the answer as CR does; after
-    // a CR it is the second byte of a DOS line end.
-    const auto byte = static_cast<std::uint8_t>(buffer_[next_++]);
-    const bool unixLineEnd = byte == '\n' && lastByte_ != '\r';
-    lastByte_ = byte;
-    return unixLineEnd ? static_cast<std::uint8_t>('\r') : byte;
+    // A LF of its own ends the answer as CR does.
+    const char byte = buffer_[next_++];
+    return lineEnd_.loneLf(byte) ? static_cast<std::uint8_t>('\r') : static_cast<std::uint8_t>(byte);
 }
 
 bool PosixStandardStreams::inputWaiting() { return next_ < buffer_.size(); }

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <string>
 
+#include "host/posix/unix_line_end.h"
 #include "host/terminal_interface.h"
 
 namespace tolmar::host {
@@ -23,7 +24,7 @@ private:
     std::string buffer_;
     std::size_t next_ = 0;
     bool ended_ = false;
-    std::uint8_t lastByte_ = 0;
+    UnixLineEnd lineEnd_;
 };
 
 }  // namespace tolmar::host
