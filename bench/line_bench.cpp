@@ -23,7 +23,7 @@
 #include "common/vector_lanes.h"
 #include "conversion/convert_source.h"
 #include "conversion/line_rules.h"
-#include "conversion/rule_place.h"
+#include "conversion/block_marking.h"
 #include "host/posix/posix_file_system.h"
 #include "memory_file_system.h"
 #include "support/reference_loop.h"

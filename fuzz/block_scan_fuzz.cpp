@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "common/vector_lanes.h"
-#include "conversion/rule_place.h"
+#include "conversion/block_marking.h"
 #include "support/reference_loop.h"
 #include "conversion/text_operations.h"
 #include "fuzz_check.h"

@@ -1,9 +1,9 @@
-#include "failure/command_line.h"
-#include "failure/run_program.h"
+#include "program/command_line.h"
+#include "program/run_on_host.h"
 
 int main(int argc, char* argv[]) {
-    if (const auto status = tolmar::failure::answerCommandLine(argc, argv)) {
+    if (const auto status = tolmar::program::answerCommandLine(argc, argv)) {
         return *status;
     }
-    return tolmar::failure::runProgram();
+    return tolmar::program::runOnTheHost();
 }

@@ -12,9 +12,11 @@ src="${1:-$(dirname "$0")/../src}"
 cd "$src"
 
 declare -A mayUse=(
-  [main.cpp]="failure"
-  [failure]="conversion console textfile host common"
-  [conversion]="console textfile common"
+  [main.cpp]="program"
+  [program]="failure dialogue conversion console textfile host common"
+  [failure]="dialogue console textfile common"
+  [dialogue]="conversion console textfile common"
+  [conversion]="textfile common"
   [console]="host common"
   [textfile]="host common"
   [host]="common"
@@ -56,7 +58,7 @@ while IFS= read -r file; do
     host/windows/*) backend=windows ;;
   esac
   if [ -z "${mayUse[$layer]+set}" ]; then
-    report "$file: lies in no layer (failure, conversion, console, textfile, host, common)"
+    report "$file: lies in no layer (program, failure, dialogue, conversion, console, textfile, host, common)"
     continue
   fi
   number=0

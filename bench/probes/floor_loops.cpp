@@ -20,7 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "conversion/rule_place.h"
+#include "conversion/block_marking.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "conversion/line_rules.h"
-#include "conversion/rule_place.h"
+#include "conversion/block_marking.h"
 #include "textfile/file_table.h"
 #include "textfile/open_file.h"
 

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "common/text_line.h"
-#include "conversion/rule_place.h"
+#include "conversion/block_marking.h"
 #include "conversion/text_operations.h"
 
 namespace tolmar::textfile {

@@ -1,16 +1,12 @@
 #include "failure/run_program.h"
 
-#include <cstdlib>
 #include <new>
 #include <string_view>
 
 #include "common/run_error.h"
 #include "console/console.h"
-#include "conversion/run.h"
+#include "dialogue/run_conversion.h"
 #include "failure/report.h"
-#include "host/host_files.h"
-#include "host/terminal_host.h"
-#include "host/termination.h"
 #include "textfile/file_table.h"
 
 namespace tolmar::failure {
@@ -40,34 +36,6 @@ bool closeAllReporting(console::Console& console, textfile::FileTable& files) {
             failed = true;
         }
     }
-}
-
-// Memory held back from the start. The first allocation that fails gives
-// it up and fails as it would have: the bad_alloc raised then, the report,
-// and putting the terminal back find room where no more can be had.
-constexpr std::size_t memoryReserveSize = 64 * 1024;
-void* memoryReserve = nullptr;
-
-void giveUpMemoryReserve() {
-    std::free(memoryReserve);
-    memoryReserve = nullptr;
-    std::set_new_handler(nullptr);
-    throw std::bad_alloc();
-}
-
-bool holdMemoryReserve() {
-    memoryReserve = std::malloc(memoryReserveSize);
-    if (memoryReserve == nullptr) return false;
-    std::set_new_handler(giveUpMemoryReserve);
-    return true;
-}
-
-// Memory ran out before the console was set up, or while it was: the report
-// of error 7, with nothing more allocated, the terminal already given back.
-int reportNoMemoryAtStart() {
-    ReportBuffer buffer;
-    host::writeWithoutConsole(failureReport(RunError(7, Site::startUp), buffer));
-    return exitFailure;
 }
 
 int finish(console::Console& console, bool showKeyPrompt, int status) {
@@ -105,7 +73,7 @@ int reportInterruption(console::Console& console, textfile::FileTable& files) {
 
 int runProgram(console::Console& console, textfile::FileTable& files, bool keepWindow) {
     try {
-        conversion::runConversion(console, files);
+        dialogue::runConversion(console, files);
     } catch (const RunError& error) {
         return reportRunError(console, files, error);
     } catch (const Interruption&) {
@@ -118,46 +86,6 @@ int runProgram(console::Console& console, textfile::FileTable& files, bool keepW
     // fail, that is a failure like any other.
     const bool closeFailed = closeAllReporting(console, files);
     return finish(console, closeFailed || keepWindow, closeFailed ? exitFailure : exitNormal);
-}
-
-namespace {
-
-int runOnTheHost() {
-    host::TerminalHost terminalHost = host::openTerminalHost();
-    const std::unique_ptr<host::FileSystem> fileSystem = host::openHostFileSystem();
-    console::Console console(terminalHost.terminal.get(), terminalHost.keyboard.get(),
-                             *terminalHost.streams);
-    textfile::FileTable files(*fileSystem, terminalHost.keyboard.get());
-    host::deferTermination();
-    try {
-        return runProgram(console, files, terminalHost.consoleOfItsOwn);
-    } catch (const host::Termination& termination) {
-        // Ended by SIGTERM, SIGHUP or SIGQUIT: keep what was written, put the
-        // terminal back, and end by that signal so that the caller sees it.
-        while (files.openCount() > 0) {
-            try {
-                files.closeAll();
-            } catch (const RunError&) {
-                // Nothing is reported on the way out; the file is closed.
-            }
-        }
-        console.endRow();
-        console.restoreConsole();
-        host::endByTermination(termination.signal);
-    }
-}
-
-}  // namespace
-
-int runProgram() {
-    if (!holdMemoryReserve()) return reportNoMemoryAtStart();
-    try {
-        return runOnTheHost();
-    } catch (const std::bad_alloc&) {
-        // The run reports its own shortage: this one came while the console
-        // and the files were set up, before there was a screen to report on.
-        return reportNoMemoryAtStart();
-    }
 }
 
 }  // namespace tolmar::failure

@@ -11,12 +11,9 @@ class FileTable;
 
 namespace tolmar::failure {
 
-// The program's entry: sets up the host's console and files, runs the
-// conversion and ends it in one of its three ways. Returns the exit status.
-int runProgram();
-
-// The same on a console and a file table that the caller made: runs the
-// conversion and carries out the ending. Returns the exit status (0 or 255).
+// The program's entry on a console and a file table that the caller made
+// (program::runOnTheHost makes them for the real host): runs the dialogue
+// and carries out the ending. Returns the exit status (0 or 255).
 // keepWindow: the console goes away with the program, so the key prompt
 // follows the closing screen too, where it applies.
 int runProgram(console::Console& console, textfile::FileTable& files, bool keepWindow = false);

@@ -17,7 +17,7 @@
 
 #include "common/vector_lanes.h"
 #include "conversion/convert_source.h"
-#include "conversion/rule_place.h"
+#include "conversion/block_marking.h"
 #include "conversion/text_operations.h"
 #include "support/both_loops.h"
 #include "support/reference_loop.h"

@@ -13,7 +13,7 @@
 
 #include "e2e/pty_harness.h"
 #include "e2e/whole_run.h"
-#include "failure/command_line.h"
+#include "program/command_line.h"
 #include "host/terminal_cp437.h"
 
 namespace tolmar::e2e {
@@ -283,8 +283,8 @@ TEST_F(WholeRun, HelpAndVersionPrintTheirTextAndLeaveTerminalAndFolderAlone) {
         const char* argument;
         std::string text;
     } cases[] = {
-        {"--help", std::string(failure::helpText())},
-        {"--version", failure::versionText()},
+        {"--help", std::string(program::helpText())},
+        {"--version", program::versionText()},
     };
     for (const auto& c : cases) {
         PtyHarness run;

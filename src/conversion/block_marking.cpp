@@ -1,4 +1,4 @@
-#include "conversion/rule_place.h"
+#include "conversion/block_marking.h"
 
 #include <algorithm>
 #include <array>

@@ -1,8 +1,8 @@
-#include "failure/command_line.h"
+#include "program/command_line.h"
 
 #include <cstdio>
 
-namespace tolmar::failure {
+namespace tolmar::program {
 namespace {
 
 constexpr int exitNormal = 0;
@@ -74,4 +74,4 @@ std::optional<int> answerCommandLine(int argc, const char* const argv[]) {
     return std::nullopt;
 }
 
-}  // namespace tolmar::failure
+}  // namespace tolmar::program

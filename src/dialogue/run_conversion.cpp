@@ -1,4 +1,4 @@
-#include "conversion/run.h"
+#include "dialogue/run_conversion.h"
 
 #include <array>
 #include <string_view>
@@ -7,7 +7,7 @@
 #include "conversion/convert_source.h"
 #include "textfile/file_table.h"
 
-namespace tolmar::conversion {
+namespace tolmar::dialogue {
 namespace {
 
 constexpr int sourceFile = 1;
@@ -64,7 +64,7 @@ void runConversion(console::Console& console, textfile::FileTable& files) {
     // storage grows to the longest line of the source, never once per line.
     TextLine line;
     TextLine rewritten;
-    convertSource(files, sourceFile, outputFile, line, rewritten);
+    conversion::convertSource(files, sourceFile, outputFile, line, rewritten);
 
     files.closeAll();
 
@@ -74,4 +74,4 @@ void runConversion(console::Console& console, textfile::FileTable& files) {
     showEmptyLines(console, 3);
 }
 
-}  // namespace tolmar::conversion
+}  // namespace tolmar::dialogue

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "failure/command_line.h"
+#include "program/command_line.h"
 
-namespace tolmar::failure {
+namespace tolmar::program {
 namespace {
 
 TEST(CommandLine, OnlyHelpAndVersionAreAnsweredTheFirstOfThemDecides) {
@@ -66,4 +66,4 @@ TEST(CommandLine, TheProgramsOwnNameIsNoArgument) {
 }
 
 }  // namespace
-}  // namespace tolmar::failure
+}  // namespace tolmar::program

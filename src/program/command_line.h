@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace tolmar::failure {
+namespace tolmar::program {
 
 // tolmar takes no arguments for its work. Only --help and --version are
 // answered, as every Unix user tries them first; any other argument is
@@ -24,4 +24,4 @@ std::string versionText();
 // where the program is to run. Touches neither the terminal nor a file.
 std::optional<int> answerCommandLine(int argc, const char* const argv[]);
 
-}  // namespace tolmar::failure
+}  // namespace tolmar::program
