@@ -190,6 +190,19 @@ TEST_F(WholeRun, RedirectedInputConvertsAndNoKeyPromptWaits) {
     EXPECT_EQ(h.output().find("Beliebige"), std::string::npos);
 }
 
+TEST_F(WholeRun, AnswerFilesWithUnixLineEndsOrAByteOrderMarkConvert) {
+    put("SEE.SCM", "RefPoint( 7 x 0.5 )\r\n");
+    for (const std::string answerFile : {"see.scm\n", "\xEF\xBB\xBFsee.scm\r\n", "\xEF\xBB\xBFsee.scm\n"}) {
+        SCOPED_TRACE(answerFile);
+        put("A.TXT", answerFile);
+        PtyHarness run;
+        run.start("/bin/sh", {"-c", "exec <A.TXT " TOLMAR_BINARY}, directory_.string());
+        EXPECT_EQ(exitCode(run.waitExit()), 0) << run.screenText();
+        EXPECT_EQ(get("OUTPUT.SCA"), "RefPoint( 7 x 0.5 E= 0.0 )\r\n");
+        std::filesystem::remove(directory_ / "OUTPUT.SCA");
+    }
+}
+
 TEST_F(WholeRun, KeyboardAsTheSourceGivesOneLineThenError5) {
     start();
     answer("kybd:\r");

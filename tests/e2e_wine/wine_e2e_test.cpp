@@ -304,6 +304,30 @@ TEST_F(WineRun, RedirectedStreamsConvertAsOnLinux) {
     }
 }
 
+// Answer files as Windows users save them: Unix line ends (printf, an
+// editor set to LF) and Notepad's or PowerShell's UTF-8 with a byte-order
+// mark.
+TEST_F(WineRun, AnswerFilesWithUnixLineEndsOrAByteOrderMarkConvertAsOnLinux) {
+    const fs::path linuxDirectory = directory_ / "LINUX";
+    const fs::path windowsDirectory = directory_ / "WINDOWS";
+    for (const std::string answerFile : {"see.scm\n", "\xEF\xBB\xBFsee.scm\r\n", "\xEF\xBB\xBFsee.scm\n"}) {
+        SCOPED_TRACE(answerFile);
+        for (const fs::path& directory : {linuxDirectory, windowsDirectory}) {
+            fs::create_directories(directory);
+            fs::remove(directory / "OUTPUT.SCA");
+            putFile(directory / "SEE.SCM", "LayerCall( x 8 )\r\n");
+        }
+        const Redirected onLinux = runRedirected({TOLMAR_BINARY}, linuxDirectory, answerFile);
+        const Redirected onWindows = runRedirected(windowsCommand(), windowsDirectory, answerFile);
+        EXPECT_EQ(onWindows.status, 0);
+        EXPECT_NE(onWindows.output.find("\r\nDatei ? see.scm\r\n"), std::string::npos) << onWindows.output;
+        EXPECT_EQ(fileContent(windowsDirectory / "OUTPUT.SCA"), ";NeueLayNr \r\nLayerCall( x NewNr )\r\n");
+        EXPECT_EQ(onLinux.status, onWindows.status);
+        EXPECT_EQ(onLinux.output, onWindows.output);
+        EXPECT_EQ(fileContent(linuxDirectory / "OUTPUT.SCA"), fileContent(windowsDirectory / "OUTPUT.SCA"));
+    }
+}
+
 TEST_F(WineRun, RedirectedStreamsReportAFailureWithStatus255) {
     const Redirected run = runRedirected(windowsCommand(), directory_, "nix.scm\r\n");
     EXPECT_EQ(run.status, 255);

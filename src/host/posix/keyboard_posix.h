@@ -4,7 +4,7 @@
 
 #include "host/key_decoder.h"
 #include "host/keyboard_interface.h"
-#include "host/posix/unix_line_end.h"
+#include "host/unix_line_end.h"
 
 namespace tolmar::host {
 

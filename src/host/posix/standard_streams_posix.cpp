@@ -13,7 +13,7 @@ PosixStandardStreams::PosixStandardStreams()
     : inputIsTerminal_(::isatty(STDIN_FILENO) == 1), outputIsTerminal_(::isatty(STDOUT_FILENO) == 1) {}
 
 std::optional<std::uint8_t> PosixStandardStreams::readInputByte() {
-    while (next_ >= buffer_.size()) {
+    while (!redirected_.hasByte()) {
         if (ended_) return std::nullopt;
         char chunk[512];
         waitUntilReady(STDIN_FILENO, POLLIN, -1);
@@ -21,17 +21,13 @@ std::optional<std::uint8_t> PosixStandardStreams::readInputByte() {
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             ended_ = true;
-            return std::nullopt;
+            redirected_.end();
+            continue;
         }
-        buffer_.assign(chunk, static_cast<std::size_t>(n));
-        next_ = 0;
+        redirected_.add(std::string_view(chunk, static_cast<std::size_t>(n)));
     }
-    // A LF of its own ends the answer as CR does.
-    const char byte = buffer_[next_++];
-    return lineEnd_.loneLf(byte) ? static_cast<std::uint8_t>('\r') : static_cast<std::uint8_t>(byte);
+    return redirected_.take();
 }
-
-bool PosixStandardStreams::inputWaiting() { return next_ < buffer_.size(); }
 
 void PosixStandardStreams::writeOutput(std::string_view bytes) {
     // A pipe that nobody reads must not hold off a termination signal: each

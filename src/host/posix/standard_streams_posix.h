@@ -1,9 +1,6 @@
 #pragma once
 
-#include <cstddef>
-#include <string>
-
-#include "host/posix/unix_line_end.h"
+#include "host/redirected_input.h"
 #include "host/terminal_interface.h"
 
 namespace tolmar::host {
@@ -15,16 +12,14 @@ public:
     bool inputIsTerminal() const override { return inputIsTerminal_; }
     bool outputIsTerminal() const override { return outputIsTerminal_; }
     std::optional<std::uint8_t> readInputByte() override;
-    bool inputWaiting() override;
+    bool inputWaiting() override { return redirected_.hasByte(); }
     void writeOutput(std::string_view bytes) override;
 
 private:
     bool inputIsTerminal_;
     bool outputIsTerminal_;
-    std::string buffer_;
-    std::size_t next_ = 0;
+    RedirectedInput redirected_;
     bool ended_ = false;
-    UnixLineEnd lineEnd_;
 };
 
 }  // namespace tolmar::host

@@ -264,7 +264,7 @@ WindowsStandardStreams::WindowsStandardStreams()
       outputIsTerminal_(isConsole(output_)) {}
 
 std::optional<std::uint8_t> WindowsStandardStreams::readInputByte() {
-    while (next_ >= buffer_.size()) {
+    while (!redirected_.hasByte()) {
         if (ended_ || input_ == nullptr || input_ == INVALID_HANDLE_VALUE) return std::nullopt;
         checkTermination();
         char chunk[512];
@@ -275,12 +275,12 @@ std::optional<std::uint8_t> WindowsStandardStreams::readInputByte() {
         // A pipe whose writer has gone reports ERROR_BROKEN_PIPE: its end.
         if (!read || got == 0) {
             ended_ = true;
-            return std::nullopt;
+            redirected_.end();
+            continue;
         }
-        buffer_.assign(chunk, got);
-        next_ = 0;
+        redirected_.add(std::string_view(chunk, got));
     }
-    return static_cast<std::uint8_t>(buffer_[next_++]);
+    return redirected_.take();
 }
 
 void WindowsStandardStreams::writeOutput(std::string_view bytes) {

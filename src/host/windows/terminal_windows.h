@@ -6,6 +6,7 @@
 #include <string>
 
 #include "host/keyboard_interface.h"
+#include "host/redirected_input.h"
 #include "host/terminal_interface.h"
 
 namespace tolmar::host {
@@ -87,7 +88,7 @@ public:
     bool inputIsTerminal() const override { return inputIsTerminal_; }
     bool outputIsTerminal() const override { return outputIsTerminal_; }
     std::optional<std::uint8_t> readInputByte() override;
-    bool inputWaiting() override { return next_ < buffer_.size(); }
+    bool inputWaiting() override { return redirected_.hasByte(); }
     void writeOutput(std::string_view bytes) override;
     // The handles they were opened with, for the terminal where both are the console.
     HANDLE inputHandle() const { return input_; }
@@ -98,8 +99,7 @@ private:
     HANDLE output_;
     bool inputIsTerminal_;
     bool outputIsTerminal_;
-    std::string buffer_;
-    std::size_t next_ = 0;
+    RedirectedInput redirected_;
     bool ended_ = false;
 };
 
