@@ -16,7 +16,12 @@ enum class CommandLineRequest { run, help, version };
 // program name) decides; without either the program runs.
 CommandLineRequest readCommandLine(std::span<const char* const> arguments);
 
-std::string_view helpText();
+// The host --help speaks of: its tools for line ends and where more is to
+// be read differ.
+enum class HelpHost { posix, windows };
+constexpr HelpHost thisHost = TOLMAR_WINDOWS_HOST ? HelpHost::windows : HelpHost::posix;
+
+std::string_view helpText(HelpHost host = thisHost);
 std::string versionText();
 
 // From main: prints the answer to --help or --version on standard output
