@@ -2,13 +2,32 @@
 # Builds the Debian package build-package/tolmar_<version>_<arch>.deb with
 # CPack and checks it with lintian; where the Windows build is there
 # (scripts/build-windows.sh), also build-package/tolmar-<version>-windows.zip
-# with tolmar.exe and the readme for Windows users.
+# with tolmar.exe, the readme for Windows users, the licence and the sample.
 # Static programs for Linux: build-package/tolmar-<version>-linux-x86_64.tar.gz
 # and -linux-aarch64.tar.gz.
 # Installs the Debian packages it needs when they are missing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh cmake g++ make dpkg-dev file lintian
+
+# Every paper of a package stands alone: each file of a package it names
+# (a readme, the licence, the man page, the sample, a folder of the source
+# tree) is in that package.
+check_papers() {
+  local dir=$1 paper name missing=0
+  shift
+  for paper in "$@"; do
+    while IFS= read -r name; do
+      if [ ! -e "$dir/$name" ]; then
+        echo "$paper names $name, which $(basename "$dir") does not hold"
+        missing=1
+      fi
+    done < <(grep -oE '(^|[^A-Za-z0-9_./-])(\./)?((README|LICENSE|HACKING)(\.[a-z]+)?|[A-Za-z0-9_-]+\.(md|1|exe)|SEEPLATZ\.SCM|(docs|bench|scripts|fuzz|examples)/[A-Za-z0-9_./-]*)' \
+               "$dir/$paper" | sed -E 's/^[^A-Za-z0-9.]//; s|^\./||' | sort -u)
+  done
+  [ "$missing" -eq 0 ] || exit 1
+  echo "$(basename "$dir"): the papers name only what it holds"
+}
 
 rm -rf build-package
 # Debian's hardening flags (fortified functions, read-only relocations).
@@ -37,7 +56,7 @@ echo "lintian: no error"
 
 # Static release binaries for any Linux distribution of the processor,
 # this machine's and 64-bit ARM (cross-built): each tarball holds one
-# stripped tolmar, the man page, README.md and LICENSE.
+# stripped tolmar, the man page, a README of its own, LICENSE and the sample.
 echo "== Static Linux tarballs"
 scripts/deps.sh g++-aarch64-linux-gnu qemu-user-static python3
 native=$(uname -m)
@@ -60,7 +79,9 @@ for arch in "${arches[@]}"; do
   mkdir -p "$stage"
   strip=$(sed -n 's/^CMAKE_STRIP:FILEPATH=//p' "$build/CMakeCache.txt")
   "$strip" -o "$stage/tolmar" "$build/tolmar"
-  cp tolmar.1 README.md LICENSE "$stage/"
+  cp tolmar.1 LICENSE examples/SEEPLATZ.SCM "$stage/"
+  cp packaging/README-linux.txt "$stage/README"
+  check_papers "$stage" README
   kind=$(file -b "$stage/tolmar")
   if [[ "$kind" != *"statically linked"* || "$kind" != *", stripped"* ]]; then
     echo "$stage/tolmar is not one static stripped program: $kind"; exit 1
@@ -92,13 +113,19 @@ if [ -f scripts/build-windows.sh ]; then
   fi
   echo "tolmar.exe: $exe_size bytes, stripped"
   # The readme for Windows users is ASCII with CR LF, so that any editor
-  # there shows it as it stands.
+  # there shows it as it stands, in lines that fit a console of 80 columns.
   readme=packaging/README-windows.txt
   if LC_ALL=C grep -q $'[^\r]$\|^$\|[^\x01-\x7f]' "$readme"; then
     echo "$readme must be ASCII with CR LF line ends"; exit 1
   fi
+  if LC_ALL=C awk '{ sub(/\r$/, "") } length($0) > 79 { print FILENAME ":" FNR ": " length($0) " characters"; bad = 1 }
+                   END { exit bad }' "$readme"; then :; else
+    echo "$readme has lines longer than 79 characters"; exit 1
+  fi
   cp "$readme" "$zip_dir/README.txt"
   sed 's/$/\r/' LICENSE >"$zip_dir/LICENSE.txt"
+  cp examples/SEEPLATZ.SCM "$zip_dir/"
+  check_papers "$zip_dir" README.txt
   (cd build-package && cmake -E tar cf "tolmar-$version-windows.zip" --format=zip "tolmar-$version-windows")
   echo "build-package/tolmar-$version-windows.zip:"
   (cd build-package && cmake -E tar tf "tolmar-$version-windows.zip")
