@@ -211,16 +211,16 @@ OpenedFile WindowsFileSystem::openWrite(const std::string& hostPath) {
     return opened(openExisting(hostPath, GENERIC_WRITE));
 }
 
-void WindowsFileSystem::create(const std::string& hostPath) {
+std::optional<OpenedFile> WindowsFileSystem::create(const std::string& hostPath) {
     const std::wstring path = wideFromUtf8(hostPath);
     HANDLE handle =
         ::CreateFileW(path.c_str(), GENERIC_WRITE, shareWhileWriting, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
-        // Made meanwhile by someone else: it exists, which is all we asked.
-        if (::GetLastError() == ERROR_FILE_EXISTS) return;
-        raiseLastError();
+        const DWORD error = ::GetLastError();
+        if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) return std::nullopt;
+        throw FileError(faultFromWindowsError(error));
     }
-    ::CloseHandle(handle);
+    return opened(handle);
 }
 
 OpenedFile WindowsFileSystem::openSerialPort(int number) {
