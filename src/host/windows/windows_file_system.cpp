@@ -123,10 +123,11 @@ bool WindowsFileSystem::takeSerialPort(HANDLE handle, FileHandle file) {
 
 char WindowsFileSystem::currentDrive() {
     const std::wstring path = fullPathOf(L".");
-    // A current directory on a network share has no drive letter; DOS
-    // programs then see the first hard disk.
     if (path.size() >= 2 && path[1] == L':') return upperDrive(path[0]);
-    return 'C';
+    // A current directory with no drive letter (a network share as
+    // \\server\share) has no DOS path: a name relative to it fails rather
+    // than being looked for in another folder.
+    throw FileError(FileFault::pathNotFound);
 }
 
 bool WindowsFileSystem::hasDrive(char drive) {
