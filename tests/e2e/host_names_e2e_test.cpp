@@ -52,5 +52,20 @@ TEST_F(WholeRun, AFolderNameWithABackslashIsTheFolderTheRunIsIn) {
     }
 }
 
+// A current folder that no path reaches any more (removed while the shell
+// stood in it) gives 76 rather than a file somewhere else.
+TEST_F(WholeRun, ACurrentFolderThatIsGoneGives76) {
+    const fs::path gone = directory_ / "gone";
+    fs::create_directory(gone);
+    put("S.SCM", "LayerCall( x 8 )\r\n");
+    PtyHarness run;
+    run.start("/bin/sh", {"-c", "rmdir \"$PWD\" && printf '../S.SCM\\n' | " TOLMAR_BINARY " >../LOG.TXT"},
+              gone.string());
+    EXPECT_EQ(exitCode(run.waitExit()), 255);
+    EXPECT_NE(get("LOG.TXT").find("\r\nPfad nicht gefunden" + reportTail + "0000:0120\r\n"), std::string::npos)
+        << get("LOG.TXT");
+    EXPECT_FALSE(exists("OUTPUT.SCA"));
+}
+
 }  // namespace
 }  // namespace tolmar::e2e
