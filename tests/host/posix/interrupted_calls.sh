@@ -4,6 +4,7 @@
 # after the other, for every kind of call: each run must end as the plain
 # run does, with the same OUTPUT.SCA, the same standard output and the same
 # exit status. Once with OUTPUT.SCA new, once with a longer one there.
+# Last, the lock refused as a file system without locks refuses it.
 #   interrupted_calls.sh TOLMAR
 set -euo pipefail
 tolmar="$1"
@@ -75,5 +76,17 @@ for output in new existing; do
     echo "$kind: $count calls (OUTPUT.SCA $output)"
   done
 done
+# A file system that keeps no locks: the run goes on without one.
+for error in ENOLCK EOPNOTSUPP; do
+  prepare existing
+  status=0
+  strace -o calls.log -e trace=flock -e inject=flock:error="$error" "$tolmar" <in.txt >out.txt 2>/dev/null || status=$?
+  checked=$((checked + 1))
+  if ! grep -q "$error.*(INJECTED)" calls.log || [ "$status" -ne 0 ] ||
+     [ "$(od -An -tx1 OUTPUT.SCA)" != "$expectedFile" ]; then
+    echo "FAIL flock refused with $error: status $status"; failures=$((failures + 1))
+  fi
+done
+
 echo "$checked interrupted runs, $failures failed"
 [ "$failures" -eq 0 ]
