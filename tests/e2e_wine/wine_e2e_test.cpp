@@ -97,6 +97,17 @@ protected:
         h.sendKeys(keys);
     }
     std::string screen() const { return h.screenText(); }
+    // From cmd with CON as the source; the run clears the screen once it is
+    // open. (The terminal's own Ctrl-Z, which would stop Wine, is switched
+    // off: a Windows console has none.)
+    void startReadingTheConsole() {
+        startFromCmd();
+        answer("con\r");
+        ASSERT_TRUE(h.waitFor([&] { return h.rowBytes(19) == padded(""); })) << screen();
+        termios modes = h.currentModes();
+        modes.c_cc[VSUSP] = _POSIX_VDISABLE;
+        h.setModes(modes);
+    }
     std::optional<int> pressKeyAtKeyPrompt(int row) {
         std::optional<int> status = e2e::pressKeyAtKeyPrompt(h, row, 10s);
         EXPECT_TRUE(status.has_value()) << screen();
@@ -242,15 +253,9 @@ TEST_F(WineRun, TheKeyboardAsTheSourceGivesOneLineThenError5) {
 }
 
 // CON reads the console's lines until Ctrl-Z and Enter at the start of a
-// line. (The terminal's own Ctrl-Z, which would stop Wine, is switched off:
-// a Windows console has none.)
+// line.
 TEST_F(WineRun, TheConsoleAsTheSourceEndsWithCtrlZThenEnter) {
-    startFromCmd();
-    answer("con\r");
-    ASSERT_TRUE(h.waitFor([&] { return h.rowBytes(19) == padded(""); })) << screen();
-    termios modes = h.currentModes();
-    modes.c_cc[VSUSP] = _POSIX_VDISABLE;
-    h.setModes(modes);
+    ASSERT_NO_FATAL_FAILURE(startReadingTheConsole());
     h.sendKeys("LayerCall( x 8 )\r");
     h.sendKeys("RefPoint( 7 x 0.5 )\r\x1a\r");
     EXPECT_EQ(exitCode(h.waitExit(30s)), 0) << screen();
@@ -270,12 +275,7 @@ TEST_F(WineRun, ASecondRunOnTheSameOutputGetsSeventyAndTheFirstConvertsExactly) 
         (i < 40 ? head : tail) += "Area( 5 x " + n + " )\r  LayerCall( :L" + n + " 8 )\r";
         converted += "Area( 5 x " + n + " )\r\n;NeueLayNr \r\n  LayerCall( :L" + n + " NewNr )\r\n";
     }
-    startFromCmd();
-    answer("con\r");
-    ASSERT_TRUE(h.waitFor([&] { return h.rowBytes(19) == padded(""); })) << screen();
-    termios modes = h.currentModes();
-    modes.c_cc[VSUSP] = _POSIX_VDISABLE;
-    h.setModes(modes);
+    ASSERT_NO_FATAL_FAILURE(startReadingTheConsole());
     h.sendKeys(head);
     // The blocks filled by the first half are written out.
     const std::size_t blocks = converted.find("L40") / 512 * 512;
