@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
@@ -156,6 +157,17 @@ void PtyHarness::sendKeys(std::string_view bytes) {
         if (n <= 0) return;
         bytes.remove_prefix(static_cast<std::size_t>(n));
     }
+}
+
+bool PtyHarness::keysTaken() const {
+    // What waits to be read is counted on the child's side.
+    const char* name = ::ptsname(master_);
+    const int slave = name != nullptr ? ::open(name, O_RDWR | O_NOCTTY) : -1;
+    if (slave < 0) return false;
+    int waiting = -1;
+    const bool counted = ::ioctl(slave, FIONREAD, &waiting) == 0;
+    ::close(slave);
+    return counted && waiting == 0;
 }
 
 void PtyHarness::resize(int rows, int columns) {
