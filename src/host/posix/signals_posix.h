@@ -16,7 +16,9 @@
 // - SIGTERM, SIGHUP, SIGQUIT and SIGTSTP that were ignored at start (nohup,
 //   a background job) are left ignored.
 // - Wherever a handler puts the terminal back, it ends the cursor's row
-//   first, so that what the shell writes next stands on a row of its own.
+//   first, so that what the shell writes next stands on a row of its own,
+//   and erases the last row where the run drew on it (the key bar), as the
+//   end of the run does; SIGCONT has the screen drawn anew, the bar too.
 
 #include <termios.h>
 
@@ -34,6 +36,9 @@ void watchTerminal(int fd, const termios& original, const termios& raw, bool pla
 void setTerminalTaken(bool taken);
 // Where the handler leaves the cursor; from column 2 on, it ends the row.
 void noteCursor(int row, int column);
+// What the terminal's last row (row) holds now: blank, or the run's text,
+// which a handler erases.
+void noteLastRow(int row, bool blank);
 // The cursor form (a DECSCUSR number) the handler gives back.
 void setStartCursorFormForSignals(int form);
 
