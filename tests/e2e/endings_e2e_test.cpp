@@ -190,7 +190,7 @@ TEST_F(WholeRun, TerminationAtTheKeyPromptEndsItsRow) {
     start();
     answer("nix.scm\r");
     ASSERT_TRUE(h.waitFor([&] { return h.rowBytes(24) == padded(keyPrompt); }));
-    h.pump(300ms);
+    ASSERT_TRUE(waitPastTheKeyPromptPause(h));
     ::kill(h.pid(), SIGTERM);
     EXPECT_TRUE(endedBy(h.waitExit(), SIGTERM));
     // The shell's next output begins on a row of its own.
@@ -228,7 +228,7 @@ TEST_F(WholeRun, HangUpAtTheKeyPromptEndsByIt) {
     start();
     answer("nix.scm\r");
     ASSERT_TRUE(h.waitFor([&] { return h.rowBytes(24) == padded(keyPrompt); }));
-    h.pump(300ms);  // past the pause: the prompt waits for its key
+    ASSERT_TRUE(waitPastTheKeyPromptPause(h));
     h.hangUp();
     EXPECT_TRUE(endedBy(h.waitExit(), SIGHUP));
 }

@@ -14,6 +14,7 @@
 
 #include "e2e/pty_harness.h"
 #include "e2e/whole_run.h"
+#include "host/posix/keyboard_posix.h"
 
 namespace tolmar::e2e {
 namespace {
@@ -226,15 +227,20 @@ TEST_F(WholeRun, DumbTerminalGetsNoEscapeOnAnyEnding) {
 }
 
 TEST_F(WholeRun, SlowLinkEscapeAndTheRestOfItsSequence) {
+    // The rest comes after the run has read the first bytes on their own,
+    // late, well within the run's wait for it.
+    const auto late = std::chrono::milliseconds(host::sequenceWaitMs / 3);
     start();
     answer("abc\x1b");
-    std::this_thread::sleep_for(80ms);
-    h.sendKeys("[D");  // the rest of Left, late
+    ASSERT_TRUE(h.waitFor([&] { return h.keysTaken(); }));
+    std::this_thread::sleep_for(late);
+    h.sendKeys("[D");  // the rest of Left
     h.sendKeys("X");
     EXPECT_TRUE(h.waitFor([&] { return h.rowBytes(19) == padded("Datei ? abX"); })) << screen();
     // An umlaut whose two bytes come apart.
     h.sendKeys("\xc3");
-    std::this_thread::sleep_for(80ms);
+    ASSERT_TRUE(h.waitFor([&] { return h.keysTaken(); }));
+    std::this_thread::sleep_for(late);
     h.sendKeys("\xa4");
     EXPECT_TRUE(h.waitFor([&] { return h.rowBytes(19) == padded("Datei ? abX\x84"); })) << screen();
     expectStillAsking(h);
