@@ -24,8 +24,10 @@ namespace {
 // No core files from the signals that would write one.
 const std::string noCore = "ulimit -c 0 && exec ";
 
-TEST_F(WholeRun, QuitAbortAndCrashSignalsPutTheTerminalBack) {
-    for (const int signal : {SIGQUIT, SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL}) {
+TEST_F(WholeRun, EverySignalThatEndsTheRunPutsTheTerminalBack) {
+    // Requests to end, and the crash signals.
+    for (const int signal : {SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGPROF, SIGVTALRM, SIGXCPU, SIGPOLL, SIGPWR,
+                             SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGSYS, SIGTRAP}) {
         PtyHarness run;
         run.start("/bin/sh", {"-c", noCore + TOLMAR_BINARY}, directory_.string());
         ASSERT_TRUE(run.waitForText(19, "Datei ? "));

@@ -54,8 +54,20 @@ volatile std::sig_atomic_t signalColumn = 1;
 volatile std::sig_atomic_t signalCursorForm = 0;
 volatile std::sig_atomic_t signalPlain = 0;  // the terminal knows no escape sequences
 
-constexpr std::array endingSignals = {SIGTERM, SIGHUP, SIGQUIT};
-constexpr std::array fatalSignals = {SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL};
+// Besides the usual three, every signal that would end the process by its
+// default and that nothing of the program's sends: from outside, a request
+// to end like SIGTERM.
+constexpr int endingSignals[] = {
+    SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGPROF, SIGVTALRM, SIGXCPU,
+#ifdef SIGPOLL
+    SIGPOLL,
+#endif
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+};
+// A fault of the program's own, or raised as one.
+constexpr int fatalSignals[] = {SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGSYS, SIGTRAP};
 bool handlersInstalled = false;
 bool stopHandlersInstalled = false;
 struct sigaction previousInt{};

@@ -1,12 +1,15 @@
 #pragma once
 
 // Signals on a POSIX host:
-// - SIGTERM, SIGHUP and SIGQUIT are noted for the program to act on (see
+// - SIGTERM, SIGHUP and SIGQUIT, and the other signals whose default ends
+//   the process (SIGUSR1, SIGUSR2, SIGALRM, SIGPROF, SIGVTALRM, SIGXCPU,
+//   SIGPOLL, SIGPWR), are noted for the program to act on (see
 //   host/termination.h): it closes its files, puts the terminal back and
 //   ends by that signal. Where it cannot (a second signal), the handler puts
 //   the terminal back itself before the process ends.
-// - SIGABRT, SIGSEGV, SIGBUS, SIGFPE and SIGILL: the handler puts the
-//   terminal back, then the signal takes its default course (a core dump).
+// - SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGSYS and SIGTRAP: the handler
+//   puts the terminal back, then the signal takes its default course (a
+//   core dump).
 // - SIGTSTP gives the terminal back before the process stops; SIGCONT takes
 //   it again, where the process is in the foreground, and asks for the
 //   screen to be drawn anew.
