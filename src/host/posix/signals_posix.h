@@ -16,7 +16,7 @@
 // - SIGWINCH: the terminal's size changed, and a terminal may reset its
 //   modes with it (the scroll region): the screen must be set again.
 // - SIGINT is ignored for the run.
-// - SIGTERM, SIGHUP, SIGQUIT and SIGTSTP that were ignored at start (nohup,
+// - The ending signals and SIGTSTP that were ignored at start (nohup,
 //   a background job) are left ignored.
 // - Wherever a handler puts the terminal back, it ends the cursor's row
 //   first, so that what the shell writes next stands on a row of its own,
