@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -103,12 +104,17 @@ public:
     // pathNotFound too.
     virtual Resolution find(std::string_view fullPath) = 0;
 
-    // Opens an existing file for reading only or writing only, without asking
-    // for exclusive use and without changing it. A directory is refused.
+    // Opens an existing file for reading only or writing only, without
+    // changing it. Others may read it meanwhile; a host with share modes
+    // (Windows) shares a file opened for writing with no other writer, which
+    // is its lockForWriting. A directory is refused.
     virtual OpenedFile openRead(const std::string& hostPath) = 0;
     virtual OpenedFile openWrite(const std::string& hostPath) = 0;
-    // Creates an empty file where none exists and closes it again.
-    virtual void create(const std::string& hostPath) = 0;
+    // Creates an empty file and opens it for writing, in one step, where no
+    // file or link of that name exists. Gives nothing where one has come
+    // since the look-up, which is then never followed: the caller looks it
+    // up again and opens it as one that was there.
+    virtual std::optional<OpenedFile> create(const std::string& hostPath) = 0;
     // Opens serial port number (1 for COM1) for reading; a port the host
     // does not have raises noSuchUnit.
     virtual OpenedFile openSerialPort(int number) = 0;
@@ -119,6 +125,11 @@ public:
     virtual std::size_t write(FileHandle handle, const std::uint8_t* data, std::size_t size) = 0;
     // Cuts the file to length 0 and goes back to its start.
     virtual void truncate(FileHandle handle) = 0;
+    // Holds a file opened for writing against every other writer that asks
+    // the same, until the handle is closed: one run at a time per output. A
+    // file that another process holds so raises sharingConflict. Where the
+    // file system keeps no locks, nothing is held and nothing is raised.
+    virtual void lockForWriting(FileHandle handle) = 0;
     // Releases the handle, also when it raises.
     virtual void close(FileHandle handle) = 0;
 };

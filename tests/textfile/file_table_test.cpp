@@ -303,6 +303,59 @@ TEST(FileTable, SameFileIsRefusedWithFiftyFive) {
     EXPECT_EQ(files.openCount(), 1);
 }
 
+// Two runs on one output: the second finds it held and leaves it alone,
+// whether it found the file or created it (it is held from its opening);
+// once the first has closed it, the next run takes it.
+TEST(FileTable, AnOutputHeldByAnotherRunGivesSeventyAndStaysAsItIs) {
+    for (const bool existed : {true, false}) {
+        SCOPED_TRACE(existed ? "existed" : "created");
+        FakeFileSystem fs;
+        if (existed) fs.addFile("/work/OUTPUT.SCA", std::string(700, 'o'));
+        FileTable first(fs);
+        first.openForWriting(2, "OUTPUT.SCA");
+        first.writeLine(2, std::string(600, 'a'));  // one block out: the file is cut and written
+        const std::string written = fs.content("/work/OUTPUT.SCA");
+        ASSERT_EQ(written.size(), 512u);
+
+        FileTable second(fs);
+        EXPECT_EQ(raised([&] { second.openForWriting(2, "output.sca"); }), 70);
+        EXPECT_EQ(second.openCount(), 0);
+        EXPECT_EQ(fs.openHandles(), 1);
+        EXPECT_EQ(fs.content("/work/OUTPUT.SCA"), written);
+
+        first.closeAll();
+        EXPECT_EQ(fs.content("/work/OUTPUT.SCA"), std::string(600, 'a') + "\r\n");
+        second.openForWriting(2, "OUTPUT.SCA");
+        second.closeAll();
+        EXPECT_EQ(fs.content("/work/OUTPUT.SCA"), "");
+    }
+}
+
+// What another program puts at OUTPUT.SCA between the look-up that found
+// none and the creation is not followed: it is looked up again and opened
+// by the rules for a file that was there.
+TEST(OpenForWriting, AFileOrLinkThatAppearsBeforeTheCreationIsOpenedAsOneThatWasThere) {
+    {
+        FakeFileSystem fs;
+        fs.addFile("/work/SRC.SCM", "source\r\n");
+        FileTable files(fs);
+        files.openForReading(1, "SRC.SCM");
+        fs.beforeNext(Operation::create, [&] { fs.addLink("/work/SRC.SCM", "/work/OUTPUT.SCA"); });
+        EXPECT_EQ(raised([&] { files.openForWriting(2, "OUTPUT.SCA"); }), 55);
+        files.closeAll();
+        EXPECT_EQ(fs.content("/work/SRC.SCM"), "source\r\n");
+        EXPECT_EQ(fs.openHandles(), 0);
+    }
+    FakeFileSystem fs;
+    FileTable files(fs);
+    fs.beforeNext(Operation::create, [&] { fs.addFile("/work/OUTPUT.SCA", "theirs, longer than ours\r\n"); });
+    files.openForWriting(2, "OUTPUT.SCA");
+    files.writeLine(2, "ours");
+    files.closeAll();
+    EXPECT_EQ(fs.content("/work/OUTPUT.SCA"), "ours\r\n");
+    EXPECT_EQ(fs.paths(), std::vector<std::string>{"/work/OUTPUT.SCA"});
+}
+
 // An identity the host could not tell says nothing: two such files are
 // told apart by their full paths alone.
 TEST(FileTable, UnknownIdentitiesAreNeverTheSameFile) {
@@ -430,6 +483,7 @@ TEST(Failures, OpeningRefused) {
         {true, Operation::openWrite, FileFault::outOfMemory, 7},
         {true, Operation::create, FileFault::outOfMemory, 7},
         {true, Operation::openWrite, FileFault::nameRefused, 64},
+        {true, Operation::lock, FileFault::sharingConflict, 70},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.fault));

@@ -33,7 +33,7 @@ public:
     Resolution find(std::string_view fullPath) override;
     OpenedFile openRead(const std::string& hostPath) override;
     OpenedFile openWrite(const std::string& hostPath) override;
-    void create(const std::string& hostPath) override;
+    std::optional<OpenedFile> create(const std::string& hostPath) override;
     // COM1 and COM2 are /dev/ttyS0 and /dev/ttyS1, taken at 9600 baud, 8
     // data bits, no parity, 1 stop bit, no flow control, raw; a port that
     // sends no byte for 5 seconds raises timedOut.
@@ -41,6 +41,9 @@ public:
     std::size_t read(FileHandle handle, std::uint8_t* buffer, std::size_t size) override;
     std::size_t write(FileHandle handle, const std::uint8_t* data, std::size_t size) override;
     void truncate(FileHandle handle) override;
+    // flock: held by the open file, so that two opens conflict also within
+    // one process.
+    void lockForWriting(FileHandle handle) override;
     void close(FileHandle handle) override;
 
     // A handle of this backend is a file descriptor.

@@ -29,12 +29,13 @@ public:
     Resolution find(std::string_view fullPath) override;
     OpenedFile openRead(const std::string& hostPath) override;
     OpenedFile openWrite(const std::string& hostPath) override;
-    void create(const std::string& hostPath) override;
+    std::optional<OpenedFile> create(const std::string& hostPath) override;
     // COM1 and COM2 are the system's ports of those names.
     OpenedFile openSerialPort(int number) override;
     std::size_t read(FileHandle handle, std::uint8_t* buffer, std::size_t size) override;
     std::size_t write(FileHandle handle, const std::uint8_t* data, std::size_t size) override;
     void truncate(FileHandle handle) override;
+    void lockForWriting(FileHandle handle) override;
     void close(FileHandle handle) override;
 
     // A handle of this backend is a handle of the system.

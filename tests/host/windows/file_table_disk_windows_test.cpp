@@ -68,12 +68,24 @@ TEST_F(WindowsDiskFiles, OpenedWithSharingAndRefusedWithSeventyWhereAnotherHolde
     put("SRC.SCM", "A\r\n");
     put("OUTPUT.SCA", "old\r\n");
     {
-        // Ours shares: another program may read and write both meanwhile.
+        // Ours shares the source for reading and writing, the output for
+        // reading only: a second run gets 70 and leaves it alone.
         FileTable files(host_);
         files.openForReading(1, "SRC.SCM");
         files.openForWriting(2, "OUTPUT.SCA");
         hold(L"SRC.SCM", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE);
-        hold(L"OUTPUT.SCA", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE);
+        hold(L"OUTPUT.SCA", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE);
+        HANDLE writer = ::CreateFileW(L"OUTPUT.SCA", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                      OPEN_EXISTING, 0, nullptr);
+        EXPECT_EQ(writer, INVALID_HANDLE_VALUE);
+        EXPECT_EQ(::GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+        if (writer != INVALID_HANDLE_VALUE) ::CloseHandle(writer);
+        host::WindowsFileSystem otherHost;
+        FileTable second(otherHost);
+        second.openForReading(1, "SRC.SCM");
+        EXPECT_EQ(raised([&] { second.openForWriting(2, "OUTPUT.SCA"); }), 70);
+        EXPECT_EQ(get("OUTPUT.SCA"), "old\r\n");
+        second.closeAll();
         files.closeAll();
     }
     for (HANDLE handle : held_) ::CloseHandle(handle);
@@ -107,6 +119,35 @@ TEST_F(WindowsDiskFiles, RefusalsOfTheHost) {
     ASSERT_NE(missing, 0);
     EXPECT_EQ(raised([&] { files.openForReading(1, std::string(1, missing) + ":\\SRC.SCM"); }), 68);
     EXPECT_EQ(files.openCount(), 0);
+}
+
+// A current directory that has no drive letter has no DOS path: a name
+// relative to it gives 76 and is never looked for in another folder (the
+// current directory of drive C:); a name with a drive still reaches its
+// file. Wine gives a folder such a name as \\?\unix\... .
+TEST_F(WindowsDiskFiles, ACurrentDirectoryWithoutADriveLetterGives76ForRelativeNames) {
+    const std::string name = "TLWU" + std::to_string(::GetCurrentProcessId() % 10000);
+    const fs::path folder = fs::path("Z:\\tmp") / name;
+    fs::create_directory(folder);
+    put((folder / "SRC.SCM").string(), "A\r\n");
+    const std::wstring unixName = L"\\\\?\\unix\\tmp\\" + std::wstring(name.begin(), name.end());
+    if (!::SetCurrentDirectoryW(unixName.c_str())) {
+        fs::remove_all(folder);
+        GTEST_SKIP() << "no folder without a drive letter here (" << ::GetLastError() << ")";
+    }
+    {
+        FileTable files(host_);
+        EXPECT_EQ(raised([&] { files.openForReading(1, "SRC.SCM"); }), 76);
+        EXPECT_EQ(raised([&] { files.openForWriting(2, "OUTPUT.SCA"); }), 76);
+        files.openForReading(1, "Z:\\TMP\\" + name + "\\SRC.SCM");
+        EXPECT_EQ(tolmar::testing::readLine(files, 1), "A");
+        files.closeAll();
+    }
+    ::SetCurrentDirectoryW(directory_.wstring().c_str());
+    EXPECT_FALSE(fs::exists(folder / "OUTPUT.SCA"));
+    EXPECT_FALSE(fs::exists(directory_ / "OUTPUT.SCA"));
+    EXPECT_FALSE(fs::exists("C:\\OUTPUT.SCA"));
+    fs::remove_all(folder);
 }
 
 TEST_F(WindowsDiskFiles, TheSameFileUnderAnotherNameIsRefusedAsTheOutput) {
