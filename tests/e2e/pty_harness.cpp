@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sched.h>
 #include <stdexcept>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
@@ -119,7 +120,12 @@ void PtyHarness::start(const std::string& binary, const std::vector<std::string>
     if (pid_ < 0) throw std::runtime_error("forkpty");
     if (pid_ == 0) {
         if (!cwd.empty() && ::chdir(cwd.c_str()) != 0) ::_exit(126);
-        if (ahead_) ::setpriority(PRIO_PROCESS, 0, -20);
+        if (ahead_) {
+            // A real-time class where it may be had, else the highest
+            // priority, else none.
+            const sched_param first{1};
+            if (::sched_setscheduler(0, SCHED_FIFO, &first) != 0) ::setpriority(PRIO_PROCESS, 0, -20);
+        }
         std::vector<char*> argv{const_cast<char*>(binary.c_str())};
         for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);

@@ -55,9 +55,9 @@ public:
     // Closes the terminal's side, as a window closed or a line dropped: the
     // child's terminal hangs up.
     void hangUp();
-    // The child is run ahead of the machine's other work (nice -20, where
-    // this process may ask for it), so that what it does in its first
-    // moments takes its own time, not the load's.
+    // The child is run ahead of the machine's other work (in the real-time
+    // class, else at nice -20, where this process may ask for it), so that
+    // what it does in its first moments takes its own time, not the load's.
     void runAhead() { ahead_ = true; }
     // Lets the emulated terminal answer the child's requests (cursor form,
     // device attributes) as a real one does. Off: it answers nothing.
