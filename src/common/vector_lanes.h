@@ -3,7 +3,7 @@
 // Bytes compared sixteen or thirty-two at a time through the compiler's
 // vector extension, for the scans over each 512-byte block. Sixteen is SSE2,
 // which every x86-64 CPU has; thirty-two is AVX2, taken only where the CPU
-// running us has it (asked once a run). A scan is written once over the width and
+// running us has it (asked once). A scan is written once over the width and
 // used with Lanes<16> in a plain function and with Lanes<32> in one marked
 // [[gnu::target("avx2"), gnu::flatten]]: everything that calls is inlined
 // into it and so compiled for AVX2, and no vector of 32 bytes crosses a
