@@ -42,30 +42,16 @@ struct Lanes<32> {
 };
 
 namespace lanes_detail {
-// CPUID of the leaf (sub-leaf 0): eax, ebx, ecx, edx.
-inline void cpuid(unsigned leaf, unsigned (&r)[4]) {
-    __asm__("cpuid" : "=a"(r[0]), "=b"(r[1]), "=c"(r[2]), "=d"(r[3]) : "a"(leaf), "c"(0u));
-}
+// Asked once, before main, so that each scan's choice is one load and no
+// guard of a static.
+inline const bool wide = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}();
 }  // namespace lanes_detail
 
-// Whether this CPU has AVX2 and the system keeps its registers. Asked where
-// the loop starts, not before main as __builtin_cpu_supports has libgcc do
-// for every start: there its dozen CPUID instructions, each one a trip out
-// of a virtual machine, cost the start some 20 us.
-inline bool wideLanesAvailable() {
-    unsigned r[4];
-    lanes_detail::cpuid(0, r);
-    if (r[0] < 7) return false;
-    lanes_detail::cpuid(1, r);
-    constexpr unsigned osxsave = 1u << 27, avx = 1u << 28;
-    if ((r[2] & (osxsave | avx)) != (osxsave | avx)) return false;
-    unsigned low = 0, high = 0;
-    __asm__("xgetbv" : "=a"(low), "=d"(high) : "c"(0u));
-    (void)high;
-    if ((low & 6u) != 6u) return false;  // the XMM and YMM state saved
-    lanes_detail::cpuid(7, r);
-    return (r[1] & (1u << 5)) != 0;
-}
+// Whether this CPU has AVX2.
+inline bool wideLanesAvailable() { return lanes_detail::wide; }
 #else
 inline bool wideLanesAvailable() { return false; }
 #endif
