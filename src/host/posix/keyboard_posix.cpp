@@ -16,11 +16,6 @@
 namespace tolmar::host {
 namespace {
 
-// How long the next byte of a sequence (or of one UTF-8 character) may take
-// to come. Keys send their sequences in one go, but over ssh their bytes may
-// come apart; a person cannot type ESC and [ this fast.
-constexpr int sequenceWaitMs = 150;
-constexpr int keyPromptPauseMs = 150;
 // How long after the request its replies may still come, and are waited
 // for where the run ends before them. Terminals answer at once, but over a
 // slow link (ssh) the answer takes a round trip; a terminal that answers

@@ -45,7 +45,7 @@ TerminalHost openTerminalHost() {
         // and each line shown by Emacs as it is typed.
         const bool dumb = term == "dumb";
         const bool emacs = dumb && std::getenv("INSIDE_EMACS") != nullptr;
-        const KeyForms forms{localeCharset(), termIsSt(term)};
+        const KeyForms forms{localeCharset(), termIsLinuxConsole(term)};
         // Raw mode comes first of all: a key typed at once, Ctrl-C too, is a key.
         auto terminal = std::make_unique<PosixTerminal>(screenFd, screenFd == tty, forms.charset, dumb, emacs);
         if (keyFd >= 0) {
