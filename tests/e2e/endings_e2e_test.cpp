@@ -231,8 +231,9 @@ std::string lastCursorForm(const std::string& output) {
 
 TEST_F(WholeRun, CursorFormAtTheEndIsTheOneTheTerminalHadAtStart) {
     // A terminal that tells its form (a steady underline, set before the
-    // run) gets it back; one that tells nothing gets its default form, after
-    // a short wait at the start.
+    // run), its reply taken with the keys at the question, gets it back; one
+    // that tells nothing gets its default form, after a short wait at the
+    // end for the reply still due.
     for (const bool answers : {true, false}) {
         PtyHarness run;
         run.feed("\x1b[4 q");
