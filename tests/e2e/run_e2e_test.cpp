@@ -204,11 +204,13 @@ TEST_F(WholeRun, BothStreamsRedirectedLeaveTheTerminalAlone) {
         const char* input;
         int status;
         std::string logEnd;
-        bool converted;
+        bool outputMade;
     };
     for (const Case& c : {Case{"SEEPLATZ.SCM", 0,
                                "Datei ? SEEPLATZ.SCM" + lineEnds(8) + std::string(33, ' ') + "FERTIG!" + lineEnds(4), true},
-                          Case{"nix", 255, "Datei ? nix\r\n\r\nDatei nicht gefunden" + reportTail + "0000:0120\r\n", false}}) {
+                          Case{"nix", 255, "Datei ? nix\r\n\r\nDatei nicht gefunden" + reportTail + "0000:0120\r\n", false},
+                          // No keyboard either: its data has ended.
+                          Case{"kybd:", 255, "Eingabe \x81" "ber das Ende der Datei hinaus" + reportTail + "0000:0140\r\n", true}}) {
         fs::remove(directory_ / "OUTPUT.SCA");
         PtyHarness run;
         run.start("/bin/sh", {"-c", std::string("echo ") + c.input + " | " TOLMAR_BINARY " >log.txt"},
@@ -220,7 +222,7 @@ TEST_F(WholeRun, BothStreamsRedirectedLeaveTheTerminalAlone) {
         const std::string log = get("log.txt");
         ASSERT_GE(log.size(), c.logEnd.size()) << log;
         EXPECT_EQ(log.substr(log.size() - c.logEnd.size()), c.logEnd) << c.input;
-        EXPECT_EQ(exists("OUTPUT.SCA"), c.converted) << c.input;
+        EXPECT_EQ(exists("OUTPUT.SCA"), c.outputMade) << c.input;
     }
 }
 
