@@ -118,15 +118,15 @@ struct KeywordStartFinder {
 }  // namespace
 
 #if defined(__SSE2__)
-void markBlock16(const std::uint8_t* block, std::size_t size, BlockMarks& lines) {
+void markBlock16(const std::uint8_t* block, std::size_t size, BlockMarks& marks) {
     const KeywordStartFinder<16> keywords;
-    markLinesWith<16>(block, size, lines, keywords);
+    markKeywordsWith<16>(block, size, marks, keywords);
 }
 
 [[gnu::target("avx2"), gnu::flatten]] void markBlock32(const std::uint8_t* block, std::size_t size,
-                                                       BlockMarks& lines) {
+                                                       BlockMarks& marks) {
     const KeywordStartFinder<32> keywords;
-    markLinesWith<32>(block, size, lines, keywords);
+    markKeywordsWith<32>(block, size, marks, keywords);
 }
 
 // 32 bytes at a time where the CPU has AVX2, else sixteen (SSE2), both
@@ -134,16 +134,16 @@ void markBlock16(const std::uint8_t* block, std::size_t size, BlockMarks& lines)
 BlockMarking widestMarking() { return wideLanesAvailable() ? markBlock32 : markBlock16; }
 #else
 // Without SSE2 every width is one byte a step, each place tried whole.
-void markBlock16(const std::uint8_t* block, std::size_t size, BlockMarks& lines) {
+void markBlock16(const std::uint8_t* block, std::size_t size, BlockMarks& marks) {
     const std::string_view bytes(reinterpret_cast<const char*>(block), std::min(size, BlockMarks::capacity));
-    markLinesPlain(block, size, lines, [&](std::size_t at) {
+    markKeywordsPlain(size, marks, [&](std::size_t at) {
         for (const std::string_view keyword : {layerCallKeyword, refPointKeyword})
             if (bytes.size() - at >= keyword.size() && detail::keywordAt(bytes, at, keyword)) return true;
         return false;
     });
 }
-void markBlock32(const std::uint8_t* block, std::size_t size, BlockMarks& lines) {
-    markBlock16(block, size, lines);
+void markBlock32(const std::uint8_t* block, std::size_t size, BlockMarks& marks) {
+    markBlock16(block, size, marks);
 }
 BlockMarking widestMarking() { return markBlock16; }
 #endif

@@ -96,6 +96,7 @@ KeywordsHeld keywordsAt(std::string_view line, LineKeywordStarts starts) {
     const auto layerCallAt = [&](std::size_t start) {
         return detail::upperCaseForm[static_cast<unsigned char>(line[start])] == layerCallLetter;
     };
+    if (starts.marked && starts.first >= line.size()) return KeywordsHeld{};
     if (starts.marked && starts.next >= line.size()) {
         const bool layerCall = layerCallAt(starts.first);
         return KeywordsHeld{layerCall, !layerCall};
