@@ -273,15 +273,16 @@ def main():
                          ratio_medians(times, "floor", "dd")))
 
     # The targets: realistic sources of 16 MiB and more, and the two extremes.
-    limits = {"realistic": 1.18, "empty": 1.10, "keywords": 1.5}
-    judged = [r for r in rows if r[0] in limits and (r[0] != "realistic" or r[1] >= 16)]
+    limits = {"realistic": 1.18, "dense": None, "empty": 1.10, "keywords": 1.5}
+    judged = [r for r in rows if r[0] != "realistic" or r[1] >= 16]
     if judged:
         print()
         for kind, mib, name, times, rss, _ in judged:
             r = ratio_medians(times, "tolmar", "dd")
-            print("%-9s %4d MiB: tolmar/dd %.2f (target <= %.2f) %s; %s"
-                  % (kind, mib, r, limits[kind], verdict(r <= limits[kind]),
-                     interval_text(per_round(times, "tolmar", "dd"))))
+            target = ("target <= %.2f) %s" % (limits[kind], verdict(r <= limits[kind]))
+                      if limits[kind] is not None else "no target)")
+            print("%-9s %4d MiB: tolmar/dd %.2f (%s; %s"
+                  % (kind, mib, r, target, interval_text(per_round(times, "tolmar", "dd"))))
             if before:
                 print("%-9s %4d MiB: before build tolmar/dd %.2f; %s; after/before per round %.3f"
                       % (kind, mib, ratio_medians(times, "before", "dd"), interval_text(per_round(times, "before", "dd")),

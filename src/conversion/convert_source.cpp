@@ -33,11 +33,6 @@ namespace {
 static_assert(BlockMarks::capacity == textfile::OpenFile::bufferSize);
 static_assert(BlockMarks::scanReach <= textfile::OpenFile::blockReach);
 
-// A keyword start this close to the next byte is taken to stand in the
-// next line (behind at most an indent), as where every line needs the
-// rules: no run of whole lines is sought before it.
-constexpr std::size_t keywordInNextLine = 16;
-
 // The keyword starts of the source's block read, marked once for each
 // block, and the first one not yet passed.
 class MarkedKeywords {
@@ -87,13 +82,10 @@ private:
 // line is one for readLine.
 bool convertBlockLines(textfile::OpenFile& source, textfile::OpenFile& output, MarkedKeywords& keywords) {
     while (source.blockPosition() != source.blockSize()) {
-        const std::size_t keywordAt = keywords.next();
-        if (keywordAt - source.blockPosition() >= keywordInNextLine) {
-            const std::string_view run = source.takeWholeLines(keywordAt);
-            if (!run.empty()) {
-                output.appendBytes(reinterpret_cast<const std::uint8_t*>(run.data()), run.size());
-                continue;
-            }
+        const std::string_view run = source.takeWholeLines(keywords.next());
+        if (!run.empty()) {
+            output.appendBytes(reinterpret_cast<const std::uint8_t*>(run.data()), run.size());
+            continue;
         }
         // The next line holds the keyword, or is not whole in the block.
         const std::optional<textfile::OpenFile::BlockLine> line = source.takeLine();
