@@ -72,6 +72,7 @@ private:
 
     Entry& entryFor(int fileNumber, Site site);
     void refuseSameHostFile(const host::OpenedFile& opened, FileMode mode, Site site);
+    void giveBack(host::FileHandle handle);
     void closeOne(int fileNumber);
 
     host::FileSystem& fileSystem_;

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -250,6 +251,17 @@ void PosixFileSystem::truncate(FileHandle handle) {
         if (::ftruncate(descriptor, 0) != 0) raiseErrno(errno);
     }
     if (::lseek(descriptor, 0, SEEK_SET) < 0) raiseErrno(errno);
+}
+
+void PosixFileSystem::lockForWriting(FileHandle handle) {
+    int result;
+    do {
+        result = ::flock(descriptorOf(handle), LOCK_EX | LOCK_NB);
+    } while (result != 0 && errno == EINTR);
+    if (result == 0) return;
+    if (errno == EWOULDBLOCK || errno == EAGAIN) throw FileError(FileFault::sharingConflict);
+    // A file system that keeps no locks (ENOLCK, EOPNOTSUPP, EINVAL...): the
+    // run goes on without one.
 }
 
 void PosixFileSystem::close(FileHandle handle) {

@@ -41,6 +41,9 @@ public:
     std::size_t read(FileHandle handle, std::uint8_t* buffer, std::size_t size) override;
     std::size_t write(FileHandle handle, const std::uint8_t* data, std::size_t size) override;
     void truncate(FileHandle handle) override;
+    // flock: held by the open file, so that two opens conflict also within
+    // one process.
+    void lockForWriting(FileHandle handle) override;
     void close(FileHandle handle) override;
 
     // A handle of this backend is a file descriptor.
