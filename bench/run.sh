@@ -6,8 +6,9 @@
 #
 # Builds tolmar (Release) and the microbenchmarks in build-bench, generates
 # the scenery sources into $TOLMAR_BENCH_DIR (default /tmp/tolmar-bench; kept
-# and reused by later runs): realistic ones of each size, and two extremes
-# (only empty lines, only keyword lines; --extremes 0 leaves them out). Then
+# and reused by later runs): realistic ones of each size, and three others
+# of the --extremes size (keyword-dense, only empty lines, only keyword
+# lines; --extremes 0 leaves them out). Then
 # for each source it times, over N rounds, tolmar with its answer piped in,
 # dd bs=512 copying the same source, and rules.awk, one after the other in
 # each round; prints the medians, the per-round ratios and their median,
