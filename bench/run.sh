@@ -35,7 +35,7 @@ while [ $# -gt 0 ]; do
     --before) before=(--before "$2"); shift 2 ;;
     --no-micro) micro=0; shift ;;
     --clean) clean=1; shift ;;
-    -h|--help) sed -n '2,18p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,21p' "$0"; exit 0 ;;
     *) sizes+=("$1"); shift ;;
   esac
 done
