@@ -72,21 +72,17 @@ template <std::size_t width, bool whole, class Keywords>
 [[gnu::always_inline]] inline void markBlockKeywords(const std::uint8_t* block, std::size_t size, BlockMarks& marks,
                                                      const Keywords& keywords) {
     std::array<std::uint64_t, BlockMarks::wordCount> candidates;
-    std::uint64_t anyCandidate = 0;
+    unsigned candidateWords = 0;  // bit w set where word w holds a candidate
     for (std::size_t word = 0; word < BlockMarks::wordCount; ++word) {
         std::uint64_t maybe = 0;
         for (unsigned part = 0; part < 64 / width; ++part)
             maybe |= keywords.candidates(block + word * 64 + width * part) << (width * part);
         if constexpr (!whole) maybe &= textfile::bitsBefore(size, word);
         candidates[word] = maybe;
-        anyCandidate |= maybe;
+        candidateWords |= static_cast<unsigned>(maybe != 0) << word;
     }
     marks.keywordStarts.fill(0);
     marks.keywordStartWords = 0;
-    if (anyCandidate == 0) return;
-    unsigned candidateWords = 0;  // bit w set where word w holds a candidate
-    for (std::size_t word = 0; word < BlockMarks::wordCount; ++word)
-        candidateWords |= static_cast<unsigned>(candidates[word] != 0) << word;
     for (unsigned words = candidateWords; words != 0; words &= words - 1) {
         const auto word = static_cast<std::size_t>(std::countr_zero(words));
         for (std::uint64_t bits = candidates[word]; bits != 0; bits &= bits - 1) {

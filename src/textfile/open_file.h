@@ -173,10 +173,7 @@ private:
 inline void OpenFile::markLines() {
     if (markedBlock_ == blocksRead_) return;
     marking_(buffer_.data(), count_, marks_);
-    // Most blocks have none: told from all words at once, not word by word.
-    std::uint64_t odd = 0;
-    for (const std::uint64_t word : marks_.oddBytes) odd |= word;
-    firstOddByte_ = odd == 0 ? count_ : marks_.firstOddByte(0, count_);
+    firstOddByte_ = marks_.firstOddByte(0, count_);
     markedBlock_ = blocksRead_;
 }
 
