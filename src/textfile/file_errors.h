@@ -17,4 +17,15 @@ int errorNumber(host::FileFault fault, FileOperation operation);
 // Raises the host failure as the RunError its number gives.
 [[noreturn]] void raiseFileError(const host::FileError& error, FileOperation operation, Site site);
 
+// What call gives; a host failure it raises becomes the run's error for
+// operation.
+template <typename Call>
+auto callHost(FileOperation operation, Site site, Call call) -> decltype(call()) {
+    try {
+        return call();
+    } catch (const host::FileError& error) {
+        raiseFileError(error, operation, site);
+    }
+}
+
 }  // namespace tolmar::textfile

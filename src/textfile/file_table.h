@@ -71,8 +71,8 @@ private:
     struct Entry;  // an open file and what the table knows of it: defined in file_table.cpp
 
     Entry& entryFor(int fileNumber, Site site);
-    void refuseSameHostFile(const host::OpenedFile& opened, FileMode mode, Site site);
-    void giveBack(host::FileHandle handle);
+    void refuseSameHostFile(const host::OpenedFile& opened, FileMode mode, Site site) const;
+    host::OpenedFile openOutput(const TextLine& fullPath, Site site);
     void closeOne(int fileNumber);
 
     host::FileSystem& fileSystem_;
