@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -26,11 +27,19 @@ std::string taken(const std::vector<std::string>& chunks) {
     return bytes;
 }
 
+struct Case {
+    std::vector<std::string> chunks;
+    std::string answer;
+};
+
+void expectTaken(std::initializer_list<Case> cases) {
+    for (const Case& c : cases) {
+        EXPECT_EQ(taken(c.chunks), c.answer) << ::testing::PrintToString(c.chunks);
+    }
+}
+
 TEST(RedirectedInputTest, AByteOrderMarkAtTheVeryStartIsDropped) {
-    const struct {
-        std::vector<std::string> chunks;
-        std::string answer;
-    } cases[] = {
+    expectTaken({
         {{"\xEF\xBB\xBFsee.scm\r\n"}, "see.scm\r\n"},
         {{"\xEF", "\xBB", "\xBFsee.scm\r"}, "see.scm\r"},
         {{"\xEF\xBB\xBF", "see.scm\r"}, "see.scm\r"},
@@ -45,17 +54,11 @@ TEST(RedirectedInputTest, AByteOrderMarkAtTheVeryStartIsDropped) {
         {{"\xEFx\r"}, "\xEFx\r"},
         {{"\xBB\xBF\r"}, "\xBB\xBF\r"},
         {{}, ""},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(taken(c.chunks), c.answer) << ::testing::PrintToString(c.chunks);
-    }
+    });
 }
 
 TEST(RedirectedInputTest, ALfOfItsOwnEndsTheAnswerAsCrDoes) {
-    const struct {
-        std::vector<std::string> chunks;
-        std::string answer;
-    } cases[] = {
+    expectTaken({
         {{"see.scm\n"}, "see.scm\r"},
         {{"see.scm\r\n"}, "see.scm\r\n"},
         {{"see.scm\r", "\n"}, "see.scm\r\n"},
@@ -64,10 +67,7 @@ TEST(RedirectedInputTest, ALfOfItsOwnEndsTheAnswerAsCrDoes) {
         {{"\xEF\xBB\xBF\n"}, "\r"},
         {{"\xEF\xBB\xBF", "see.scm\n"}, "see.scm\r"},
         {{"\n\r\n\r\r\n"}, "\r\r\n\r\r\n"},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(taken(c.chunks), c.answer) << ::testing::PrintToString(c.chunks);
-    }
+    });
 }
 
 }  // namespace
