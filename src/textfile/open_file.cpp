@@ -69,7 +69,13 @@ bool OpenFile::refill(Site site) {
     count_ = got;
     ++blocksRead_;
     if (got == 0) dataRemaining_ = false;
+    if (kind_ == FileKind::disk) markLines();
     return got != 0;
+}
+
+void OpenFile::markLines() {
+    marking_(buffer_.data(), count_, marks_);
+    firstOddByte_ = marks_.firstOddByte(0, count_);
 }
 
 // The next byte without taking it; false at the end of the data.
@@ -276,7 +282,6 @@ std::optional<OpenFile::BlockLine> OpenFile::takeLineAcross(std::size_t odd) {
     if (!line) {
         // It goes on in the next block: taken where it ends there with
         // CR LF before any odd byte.
-        markLines();
         const std::size_t lfAt = marks_.firstLineEnd(0, count_);
         if (lfAt == count_ || firstOddByte(0, lfAt) < lfAt) return std::nullopt;
         line = joinCarriedLine(lfAt);

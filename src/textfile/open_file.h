@@ -125,8 +125,8 @@ private:
     void writeOut(Site site, const std::uint8_t* block);
     [[noreturn]] void failFull(FileOperation operation, Site site);
     bool holdsHandle() const { return kind_ != FileKind::keyboard && !released_; }
-    // The marks of the block read, made once per block.
-    inline void markLines();
+    // The marks of the block read, made as a disk file's block is read.
+    void markLines();
     // marks_.firstOddByte, at once while none lies before at.
     std::size_t firstOddByte(std::size_t at, std::size_t end) const {
         return at <= firstOddByte_ ? std::min(firstOddByte_, end) : marks_.firstOddByte(at, end);
@@ -165,27 +165,17 @@ private:
     std::size_t carrySize_ = 0;
     // The line marks of the block read, for takeWholeLines and takeLine.
     LineMarking marking_ = widestLineMarking();
-    std::uint64_t markedBlock_ = ~std::uint64_t{0};
     LineMarks marks_;
     std::size_t firstOddByte_ = 0;  // or the block's size: most blocks have none
 };
 
-inline void OpenFile::markLines() {
-    if (markedBlock_ == blocksRead_) return;
-    marking_(buffer_.data(), count_, marks_);
-    firstOddByte_ = marks_.firstOddByte(0, count_);
-    markedBlock_ = blocksRead_;
-}
-
 inline std::string_view OpenFile::takeWholeLines(std::size_t limit) {
-    markLines();
     const std::size_t from = position_;
     position_ = marks_.behindLastLineEnd(from, firstOddByte(from, std::min(limit, count_)));
     return std::string_view(reinterpret_cast<const char*>(buffer_.data()) + from, position_ - from);
 }
 
 inline std::optional<OpenFile::BlockLine> OpenFile::takeLine() {
-    markLines();
     const std::size_t start = position_;
     const std::size_t lfAt = marks_.firstLineEnd(start, count_);
     const std::size_t odd = firstOddByte(start, lfAt);
