@@ -64,5 +64,4 @@ void convertLine(textfile::FileTable& files, int fileNumber, const TextLine& lin
     });
 }
 
-
 }  // namespace tolmar::conversion
