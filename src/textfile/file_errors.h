@@ -17,4 +17,14 @@ int errorNumber(host::FileFault fault, FileOperation operation);
 // Raises the host failure as the RunError its number gives.
 [[noreturn]] void raiseFileError(const host::FileError& error, FileOperation operation, Site site);
 
+// The host call's result; its failure raised as the RunError its number gives.
+template <typename Call>
+auto callHost(FileOperation operation, Site site, Call call) {
+    try {
+        return call();
+    } catch (const host::FileError& error) {
+        raiseFileError(error, operation, site);
+    }
+}
+
 }  // namespace tolmar::textfile

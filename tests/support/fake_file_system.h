@@ -27,6 +27,11 @@ public:
         write,
         truncate,
         close,
+        openStandardStream,
+        inspect,
+        createBeside,
+        replace,
+        remove,
     };
 
     // Drive C: only, the root directory, as on a POSIX host; its current
@@ -45,7 +50,11 @@ public:
     // The host cannot tell this file's identity (Windows: the call for it fails).
     void loseIdentity(const std::string& path);
 
-    void remove(const std::string& path) { nodes_.erase(path); }
+    // Takes the file away, as a test sets the disk up (no host call).
+    void erase(const std::string& path) { nodes_.erase(path); }
+    // What standard input gives, and what went to standard output.
+    void setStandardInput(const std::string& input) { standardInput_->content = input; }
+    std::string standardOutput() const { return standardOutput_->content; }
     // Forgets the calls made so far, the faults still waiting and the limit
     // of space, so that one file system serves run after run (the fuzz
     // targets keep one for all their inputs).
@@ -78,6 +87,14 @@ public:
     std::size_t write(host::FileHandle handle, const std::uint8_t* data, std::size_t size) override;
     void truncate(host::FileHandle handle) override;
     void close(host::FileHandle handle) override;
+    host::OpenedFile openStandardStream(host::StandardStream stream) override;
+    // Host paths here are POSIX ones; a relative one starts in the working directory.
+    std::string pathBeside(const std::string& hostPath, std::string_view name) override;
+    host::HostEntry inspect(const std::string& hostPath) override;
+    // ".NAME.<n>.tmp" beside it.
+    host::OpenedFile createBeside(const std::string& hostPath, std::string& createdPath) override;
+    void replace(const std::string& fromPath, const std::string& toPath) override;
+    void remove(const std::string& hostPath) override;
 
 private:
     struct Node {
@@ -105,6 +122,7 @@ private:
     const std::vector<std::string>& componentsOf(std::string_view fullPath);
     host::OpenedFile open(const std::string& hostPath);
     host::OpenedFile openNode(const std::shared_ptr<Node>& node);
+    std::string absolute(const std::string& hostPath) const;
     Open& handle(host::FileHandle handle);
 
     std::string workingDirectory_;
@@ -112,6 +130,9 @@ private:
     std::map<std::string, std::vector<std::string>, std::less<>> components_;
     std::map<std::string, std::shared_ptr<Node>> nodes_;
     std::map<int, std::shared_ptr<Node>> serialPorts_;
+    std::shared_ptr<Node> standardInput_;
+    std::shared_ptr<Node> standardOutput_;
+    int created_ = 0;
     std::map<host::FileHandle, Open> handles_;
     std::vector<Injection> injections_;
     std::optional<std::size_t> space_;

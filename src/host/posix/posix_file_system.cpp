@@ -46,6 +46,20 @@ std::vector<std::string> listDirectory(const std::string& path) {
 // device is opened without blocking, as a serial line without carrier would
 // block the open; a pipe's open, which waits for its other end as it
 // should, goes through openWaiting.
+OpenedFile openedFrom(int fd, const struct stat& status) {
+    OpenedFile file;
+    file.handle = PosixFileSystem::handleOf(fd);
+    file.identity = {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino), true};
+    file.characterDevice = S_ISCHR(status.st_mode);
+    return file;
+}
+
+// The folder part of a host path, with its slash; empty for a name alone.
+std::string_view folderOf(std::string_view hostPath) {
+    const std::size_t slash = hostPath.rfind('/');
+    return slash == std::string_view::npos ? std::string_view{} : hostPath.substr(0, slash + 1);
+}
+
 OpenedFile openWith(const std::string& hostPath, int accessMode, bool& waits) {
     struct stat before {};
     if (::stat(hostPath.c_str(), &before) != 0) raiseErrno(errno);
@@ -68,11 +82,7 @@ OpenedFile openWith(const std::string& hostPath, int accessMode, bool& waits) {
         ::close(fd);
         raiseErrno(error);
     }
-    OpenedFile file;
-    file.handle = PosixFileSystem::handleOf(fd);
-    file.identity = {static_cast<std::uint64_t>(opened.st_dev), static_cast<std::uint64_t>(opened.st_ino), true};
-    file.characterDevice = S_ISCHR(opened.st_mode);
-    return file;
+    return openedFrom(fd, opened);
 }
 
 }  // namespace
@@ -252,11 +262,85 @@ void PosixFileSystem::truncate(FileHandle handle) {
     if (::lseek(descriptor, 0, SEEK_SET) < 0) raiseErrno(errno);
 }
 
+OpenedFile PosixFileSystem::openStandardStream(StandardStream stream) {
+    const int fd = stream == StandardStream::input ? STDIN_FILENO : STDOUT_FILENO;
+    struct stat status {};
+    if (::fstat(fd, &status) != 0) raiseErrno(errno);
+    const OpenedFile file = openedFrom(fd, status);
+    useOf(file.handle) = Use{};
+    // A pipe or a terminal can keep the program waiting.
+    useOf(file.handle).waits = !S_ISREG(status.st_mode);
+    return file;
+}
+
+std::string PosixFileSystem::pathBeside(const std::string& hostPath, std::string_view name) {
+    const std::string folder(folderOf(hostPath));
+    std::vector<std::string> entries;
+    try {
+        entries = listDirectory(folder.empty() ? "." : folder);
+    } catch (const FileError&) {
+        // A folder that cannot be read: the name as given, which the open then refuses.
+    }
+    const std::optional<std::string> found = pickEntry(upperCaseAscii(name), entries);
+    return folder + (found ? *found : std::string(name));
+}
+
+HostEntry PosixFileSystem::inspect(const std::string& hostPath) {
+    struct stat status {};
+    if (::stat(hostPath.c_str(), &status) != 0) {
+        if (errno == ENOENT) {
+            // The file is missing, or a folder on the way: that one is a failure.
+            const std::string folder(folderOf(hostPath));
+            struct stat folderStatus {};
+            if (folder.empty() || (::stat(folder.c_str(), &folderStatus) == 0 && S_ISDIR(folderStatus.st_mode)))
+                return {};
+        }
+        raiseDirectoryErrno(errno);
+    }
+    HostEntry entry;
+    entry.kind = S_ISREG(status.st_mode)   ? HostEntry::Kind::file
+                 : S_ISDIR(status.st_mode) ? HostEntry::Kind::directory
+                                           : HostEntry::Kind::other;
+    entry.identity = {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino), true};
+    return entry;
+}
+
+OpenedFile PosixFileSystem::createBeside(const std::string& hostPath, std::string& createdPath) {
+    const std::string_view folder = folderOf(hostPath);
+    const std::string name = "." + hostPath.substr(folder.size()) + "." + std::to_string(::getpid()) + ".";
+    for (int attempt = 0;; ++attempt) {
+        createdPath = std::string(folder) + name + std::to_string(attempt) + ".tmp";
+        int fd;
+        do {
+            fd = ::open(createdPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
+        } while (fd < 0 && errno == EINTR);
+        if (fd >= 0) {
+            struct stat status {};
+            ::fstat(fd, &status);
+            const OpenedFile file = openedFrom(fd, status);
+            useOf(file.handle) = Use{};
+            return file;
+        }
+        // Left by an earlier run of the same number that was killed: the next name.
+        if (errno != EEXIST || attempt == 99) raiseDirectoryErrno(errno);
+    }
+}
+
+void PosixFileSystem::replace(const std::string& fromPath, const std::string& toPath) {
+    if (::rename(fromPath.c_str(), toPath.c_str()) != 0) raiseErrno(errno);
+}
+
+void PosixFileSystem::remove(const std::string& hostPath) {
+    if (::unlink(hostPath.c_str()) != 0) raiseErrno(errno);
+}
+
 void PosixFileSystem::close(FileHandle handle) {
     const int fd = descriptorOf(handle);
     Use& use = useOf(handle);
     if (use.restoreSettings) ::tcsetattr(fd, TCSANOW, &use.settings);
     use = Use{};
+    // Standard input and output are the caller's.
+    if (fd <= STDERR_FILENO) return;
     // On Linux the descriptor is gone even when close reports EINTR.
     if (::close(fd) != 0 && errno != EINTR) raiseErrno(errno);
 }
