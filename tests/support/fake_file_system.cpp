@@ -308,7 +308,10 @@ host::OpenedFile FakeFileSystem::createBeside(const std::string& hostPath, std::
     const std::string folder = parentOf(path);
     const auto parent = nodeAt(folder);
     if (!parent || !parent->directory) throw FileError(FileFault::pathNotFound);
-    createdPath = childPath(folder, "." + path.substr(path.rfind('/') + 1) + "." + std::to_string(++created_) + ".tmp");
+    std::string name = ".";
+    name.append(path, path.rfind('/') + 1);
+    name.append(".").append(std::to_string(++created_)).append(".tmp");
+    createdPath = childPath(folder, name);
     nodes_[createdPath] = makeNode();
     return openNode(nodes_[createdPath]);
 }
