@@ -104,6 +104,9 @@ TEST(CommandLine, HelpNamesBothWaysInTheOutputTheKeysTheExitStatusAndTheManPage)
 }
 
 TEST(CommandLine, TheProgramsOwnNameIsNoArgument) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows takes the arguments from the process's own command line, not from argv";
+#endif
     const char* const named[] = {"--help", nullptr};
     EXPECT_EQ(readCommandLine(1, named).request, CommandLineRequest::dialogue);
     EXPECT_EQ(answerCommandLine(readCommandLine(1, named)), std::nullopt);
