@@ -10,6 +10,7 @@ the output of rules.awk byte for byte, then runs the commands in turn,
 several rounds, each writing a fresh output file in the work folder:
 
     tolmar      printf 'S<size>M.SCM\\r\\n' | tolmar >/dev/null   (in the work folder)
+    file        tolmar -o file.out S<size>M.SCM                  (the source named, no dialogue)
     dd          dd if=S<size>M.SCM of=dd.out bs=512
     awk         LC_ALL=C awk -f rules.awk S<size>M.SCM >awk.out
 
@@ -157,6 +158,7 @@ def main():
     os.makedirs(work, exist_ok=True)
     out_tolmar = os.path.join(work, "OUTPUT.SCA")
     out_dd = os.path.join(work, "dd.out")
+    out_file = os.path.join(work, "file.out")
     out_awk = os.path.join(work, "awk.out")
     awk_env = dict(os.environ, LC_ALL="C")
 
@@ -176,9 +178,10 @@ def main():
         commands = {"tolmar": lambda: run_child([tolmar], work, stdin_bytes=answer)}
         if before:
             commands["before"] = lambda: run_child([before], work, stdin_bytes=answer)
+        commands["file"] = lambda: run_child([tolmar, "-o", out_file, src], work)
         commands["dd"] = lambda: run_child([dd, "if=" + src, "of=" + out_dd, "bs=512", "status=none"], work)
         commands["awk"] = lambda: run_child([awk, "-f", rules, src], work, stdout_path=out_awk, env=awk_env)
-        outputs = {"tolmar": out_tolmar, "before": out_tolmar, "dd": out_dd, "awk": out_awk}
+        outputs = {"tolmar": out_tolmar, "before": out_tolmar, "file": out_file, "dd": out_dd, "awk": out_awk}
 
         # One untimed round: warms the page cache and checks the outputs
         # (both tolmar builds against awk).
@@ -197,6 +200,7 @@ def main():
                 saved = out_tolmar + "." + tool
                 same_awk = same_awk and filecmp.cmp(saved, out_awk, shallow=False)
                 remove(saved)
+        same_awk = same_awk and filecmp.cmp(out_file, out_awk, shallow=False)
         same_dd = filecmp.cmp(src, out_dd, shallow=False)
         if not (same_awk and same_dd):
             print("%s: outputs differ (tolmar vs awk %s, dd copy %s)"
@@ -216,9 +220,10 @@ def main():
                 times[tool].append(elapsed)
                 rss[tool].append(peak)
         remove(*outputs.values())
-        print("%s: tolmar/dd per round %s (tolmar s %s, dd s %s)" % (
+        print("%s: tolmar/dd per round %s (tolmar s %s, dd s %s); file/dd %s" % (
             name, " ".join("%.2f" % (t / d) for t, d in zip(times["tolmar"], times["dd"])),
-            " ".join("%.3f" % t for t in times["tolmar"]), " ".join("%.3f" % d for d in times["dd"])),
+            " ".join("%.3f" % t for t in times["tolmar"]), " ".join("%.3f" % d for d in times["dd"]),
+            " ".join("%.2f" % (t / d) for t, d in zip(times["file"], times["dd"]))),
               file=sys.stderr)
         rows.append((kind, mib, name, times, rss, same_awk))
 
@@ -230,14 +235,14 @@ def main():
             "tolmar ms/MiB", "dd ms/MiB", "tolmar peak RSS KiB", "same as awk"]
     print("| " + " | ".join(head) + " |")
     print("|---|" + "|".join("---:" for _ in head[1:]) + "|")
-    builds = ["before", "tolmar"] if before else ["tolmar"]
+    builds = (["before", "tolmar"] if before else ["tolmar"]) + ["file"]
     for kind, mib, name, times, rss, same in rows:
         d = statistics.median(times["dd"])
         a = statistics.median(times["awk"])
         for build in builds:
             t = statistics.median(times[build])
             print("| %s | %d | %s | %.3f | %.3f | %.3f | %.2f | %.2f | %.2f | %.2f | %d | %s |" % (
-                kind, mib, "before" if build == "before" else "after" if before else "this", t, d, a,
+                kind, mib, {"before": "before", "file": "-o, named"}.get(build, "after" if before else "this"), t, d, a,
                 ratio_medians(times, build, "dd"), ratio_medians(times, build, "awk"),
                 1000 * t / mib, 1000 * d / mib, max(rss[build]), "yes" if same else "NO"))
 
@@ -251,6 +256,9 @@ def main():
             print("%-9s %4d MiB: tolmar/dd %.2f (target <= %.2f) %s, tolmar/awk %.2f; %s"
                   % (kind, mib, r, limits[kind], verdict(r <= limits[kind]), ratio_medians(times, "tolmar", "awk"),
                      interval_text(per_round(times, "tolmar", "dd"))))
+            f = ratio_medians(times, "file", "dd")
+            print("%-9s %4d MiB: tolmar -o SOURCE: file/dd %.2f, no worse than the dialogue's %.2f %s; %s"
+                  % (kind, mib, f, r, verdict(f <= r), interval_text(per_round(times, "file", "dd"))))
             if before:
                 print("%-9s %4d MiB: before build tolmar/dd %.2f; %s; after/before per round %.3f"
                       % (kind, mib, ratio_medians(times, "before", "dd"), interval_text(per_round(times, "before", "dd")),
@@ -264,6 +272,15 @@ def main():
             print("realistic, all %d rounds of %s MiB: tolmar/dd %.2f (target <= %.2f) %s; %s"
                   % (len(pooled), " ".join(str(r[1]) for r in big), m, limits["realistic"],
                      verdict(m <= limits["realistic"]), interval_text(pooled)))
+            # The named source against the dialogue: its pooled median and
+            # whether it lies above the dialogue's interval.
+            named = [x for r in big for x in per_round(r[3], "file", "dd")]
+            bounds = median_interval(pooled)
+            fm = statistics.median(named)
+            worse = bounds is not None and fm > bounds[1]
+            print("realistic, all %d rounds: tolmar -o SOURCE file/dd %.2f; %s; against the dialogue's %.2f: %s"
+                  % (len(named), fm, interval_text(named), m,
+                     "WORSE (above its interval)" if worse else "no worse (not above its interval)"))
             if before:
                 # Whether the change moved the figure: the after build's
                 # pooled median against the interval of the before build's.

@@ -306,10 +306,14 @@ HostEntry PosixFileSystem::inspect(const std::string& hostPath) {
 }
 
 OpenedFile PosixFileSystem::createBeside(const std::string& hostPath, std::string& createdPath) {
-    const std::string_view folder = folderOf(hostPath);
-    const std::string name = "." + hostPath.substr(folder.size()) + "." + std::to_string(::getpid()) + ".";
+    // Built by appending: g++ 12 warns wrongly of overlapping copies where
+    // these strings are joined with +.
+    const std::size_t folder = folderOf(hostPath).size();
+    std::string stem = hostPath.substr(0, folder);
+    stem.append(".").append(hostPath, folder).append(".").append(std::to_string(::getpid())).append(".");
     for (int attempt = 0;; ++attempt) {
-        createdPath = std::string(folder) + name + std::to_string(attempt) + ".tmp";
+        createdPath = stem;
+        createdPath.append(std::to_string(attempt)).append(".tmp");
         int fd;
         do {
             fd = ::open(createdPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
