@@ -32,6 +32,7 @@ public:
     std::size_t read(host::FileHandle handle, std::uint8_t* buffer, std::size_t size) override;
     std::size_t write(host::FileHandle handle, const std::uint8_t* data, std::size_t size) override;
     void truncate(host::FileHandle handle) override;
+    void lockForWriting(host::FileHandle) override {}
     void close(host::FileHandle handle) override;
     // The microbenchmarks name their files by DOS names only: host paths are refused.
     host::OpenedFile openStandardStream(host::StandardStream) override { throw refused(); }

@@ -117,8 +117,10 @@ public:
     // pathNotFound too.
     virtual Resolution find(std::string_view fullPath) = 0;
 
-    // Opens an existing file for reading only or writing only, without asking
-    // for exclusive use and without changing it. A directory is refused.
+    // Opens an existing file for reading only or writing only, without
+    // changing it. Others may read it meanwhile; a host with share modes
+    // (Windows) shares a file opened for writing with no other writer, which
+    // is its lockForWriting. A directory is refused.
     virtual OpenedFile openRead(const std::string& hostPath) = 0;
     virtual OpenedFile openWrite(const std::string& hostPath) = 0;
     // Creates an empty file where none exists and closes it again.
@@ -133,6 +135,11 @@ public:
     virtual std::size_t write(FileHandle handle, const std::uint8_t* data, std::size_t size) = 0;
     // Cuts the file to length 0 and goes back to its start.
     virtual void truncate(FileHandle handle) = 0;
+    // Holds a file opened for writing against every other writer that asks
+    // the same, until the handle is closed: one run at a time per output. A
+    // file that another process holds so raises sharingConflict. Where the
+    // file system keeps no locks, nothing is held and nothing is raised.
+    virtual void lockForWriting(FileHandle handle) = 0;
     // Releases the handle, also when it raises.
     virtual void close(FileHandle handle) = 0;
 

@@ -95,12 +95,16 @@ void FileTable::refuseSameHostFile(const host::OpenedFile& opened, FileMode mode
         // Only a disk file's content can be destroyed by the mix-up.
         if (!other || other->file.kind() != FileKind::disk || other->identity != opened.identity) continue;
         if (mode == FileMode::reading && other->file.mode() != FileMode::writing) continue;
-        try {
-            fileSystem_.close(opened.handle);
-        } catch (const host::FileError&) {
-            // The refusal is the failure to report.
-        }
+        giveBack(opened.handle);
         throw RunError(55, site);
+    }
+}
+
+// A refused open gives its handle back; the refusal is the failure to report.
+void FileTable::giveBack(host::FileHandle handle) {
+    try {
+        fileSystem_.close(handle);
+    } catch (const host::FileError&) {
     }
 }
 
@@ -195,6 +199,18 @@ void FileTable::openForWriting(int fileNumber, const TextLine& name) {
         raiseFileError(error, FileOperation::openWrite, site);
     }
     refuseSameHostFile(opened, FileMode::writing, site);
+    // One run at a time writes a file: a second one would mix its blocks
+    // into the first's, or cut what the first has written. Held until the
+    // handle is closed, and taken before anything is cut. A device is
+    // shared as it always is.
+    if (!opened.characterDevice) {
+        try {
+            fileSystem_.lockForWriting(opened.handle);
+        } catch (const host::FileError& error) {
+            giveBack(opened.handle);
+            raiseFileError(error, FileOperation::openWrite, site);
+        }
+    }
     entry->adopt(opened, std::move(fileName.fullPath));
     entries_[fileNumber] = std::move(entry);
 }

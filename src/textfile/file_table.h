@@ -91,6 +91,7 @@ private:
     // Takes a file the host opened under a host path into the table.
     void takeHostFile(int fileNumber, FileMode mode, const host::OpenedFile& opened, Site site);
     void refuseSameHostFile(const host::OpenedFile& opened, FileMode mode, Site site);
+    void giveBack(host::FileHandle handle);
     void closeOne(int fileNumber);
 
     host::FileSystem& fileSystem_;

@@ -137,6 +137,7 @@ const char* operationName(Operation operation) {
         case Operation::read: return "read";
         case Operation::write: return "write";
         case Operation::truncate: return "truncate";
+        case Operation::lock: return "lock";
         case Operation::close: return "close";
         case Operation::openStandardStream: return "openStandardStream";
         case Operation::inspect: return "inspect";
@@ -173,16 +174,17 @@ TEST_P(FaultSweep, EveryHostCallFailedEndsWithItsReportAndKeepsWhatWasWritten) {
     const std::vector<Operation> calls = good.disk.calls();
     const std::vector<std::size_t> goodWrites = good.disk.writeSizes();
     for (Operation operation : {Operation::currentDirectory, Operation::find, Operation::openRead,
-                                Operation::openWrite, Operation::read, Operation::write, Operation::truncate,
-                                Operation::close}) {
+                                Operation::openWrite, Operation::lock, Operation::read, Operation::write,
+                                Operation::truncate, Operation::close}) {
         ASSERT_NE(std::count(calls.begin(), calls.end(), operation), 0) << operationName(operation);
     }
     ASSERT_EQ(std::count(calls.begin(), calls.end(), Operation::create), outputExists ? 0 : 1);
 
     // The phase of each call follows from the order of the run: the source
-    // is opened, then the output, then the loop, then both are closed.
+    // is opened, then the output (its lock the last call of that), then the
+    // loop, then both are closed.
     const auto openRead = std::find(calls.begin(), calls.end(), Operation::openRead) - calls.begin();
-    const auto openWrite = std::find(calls.begin(), calls.end(), Operation::openWrite) - calls.begin();
+    const auto outputOpened = std::find(calls.begin(), calls.end(), Operation::lock) - calls.begin();
     const auto create = std::find(calls.begin(), calls.end(), Operation::create) - calls.begin();
 
     int failedRuns = 0;
@@ -192,7 +194,7 @@ TEST_P(FaultSweep, EveryHostCallFailedEndsWithItsReportAndKeepsWhatWasWritten) {
         Phase phase = Phase::reading;
         if (static_cast<long>(index) <= openRead) {
             phase = Phase::openingSource;
-        } else if (static_cast<long>(index) <= openWrite) {
+        } else if (static_cast<long>(index) <= outputOpened) {
             phase = Phase::openingOutput;
         } else if (operation == Operation::write || operation == Operation::truncate) {
             phase = Phase::writing;

@@ -261,8 +261,16 @@ void FakeFileSystem::truncate(host::FileHandle fileHandle) {
     open.position = 0;
 }
 
+void FakeFileSystem::lockForWriting(host::FileHandle fileHandle) {
+    Open& open = handle(fileHandle);
+    maybeFail(Operation::lock);
+    if (open.node->lockedBy && *open.node->lockedBy != fileHandle) throw FileError(FileFault::sharingConflict);
+    open.node->lockedBy = fileHandle;
+}
+
 void FakeFileSystem::close(host::FileHandle fileHandle) {
-    handle(fileHandle);
+    const std::shared_ptr<Node> node = handle(fileHandle).node;
+    if (node->lockedBy == fileHandle) node->lockedBy.reset();
     handles_.erase(fileHandle);  // released also when the close fails
     maybeFail(Operation::close);
 }

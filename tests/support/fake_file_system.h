@@ -26,6 +26,7 @@ public:
         read,
         write,
         truncate,
+        lock,
         close,
         openStandardStream,
         inspect,
@@ -86,6 +87,8 @@ public:
     std::size_t read(host::FileHandle handle, std::uint8_t* buffer, std::size_t size) override;
     std::size_t write(host::FileHandle handle, const std::uint8_t* data, std::size_t size) override;
     void truncate(host::FileHandle handle) override;
+    // As flock: one handle at a time holds a file, whichever table asks.
+    void lockForWriting(host::FileHandle handle) override;
     void close(host::FileHandle handle) override;
     host::OpenedFile openStandardStream(host::StandardStream stream) override;
     // Host paths here are POSIX ones; a relative one starts in the working directory.
@@ -104,6 +107,7 @@ private:
         std::string input;
         std::uint64_t inode = 0;
         bool identityKnown = true;
+        std::optional<host::FileHandle> lockedBy;
     };
     struct Open {
         std::shared_ptr<Node> node;

@@ -303,6 +303,34 @@ TEST(FileTable, SameFileIsRefusedWithFiftyFive) {
     EXPECT_EQ(files.openCount(), 1);
 }
 
+// Two runs on one output: the second finds it held and leaves it alone,
+// whether it found the file or created it (it is held from its opening);
+// once the first has closed it, the next run takes it.
+TEST(FileTable, AnOutputHeldByAnotherRunGivesSeventyAndStaysAsItIs) {
+    for (const bool existed : {true, false}) {
+        SCOPED_TRACE(existed ? "existed" : "created");
+        FakeFileSystem fs;
+        if (existed) fs.addFile("/work/OUTPUT.SCA", std::string(700, 'o'));
+        FileTable first(fs);
+        first.openForWriting(2, "OUTPUT.SCA");
+        first.writeLine(2, std::string(600, 'a'));  // one block out: the file is cut and written
+        const std::string written = fs.content("/work/OUTPUT.SCA");
+        ASSERT_EQ(written.size(), 512u);
+
+        FileTable second(fs);
+        EXPECT_EQ(raised([&] { second.openForWriting(2, "output.sca"); }), 70);
+        EXPECT_EQ(second.openCount(), 0);
+        EXPECT_EQ(fs.openHandles(), 1);
+        EXPECT_EQ(fs.content("/work/OUTPUT.SCA"), written);
+
+        first.closeAll();
+        EXPECT_EQ(fs.content("/work/OUTPUT.SCA"), std::string(600, 'a') + "\r\n");
+        second.openForWriting(2, "OUTPUT.SCA");
+        second.closeAll();
+        EXPECT_EQ(fs.content("/work/OUTPUT.SCA"), "");
+    }
+}
+
 // An identity the host could not tell says nothing: two such files are
 // told apart by their full paths alone.
 TEST(FileTable, UnknownIdentitiesAreNeverTheSameFile) {
@@ -430,6 +458,7 @@ TEST(Failures, OpeningRefused) {
         {true, Operation::openWrite, FileFault::outOfMemory, 7},
         {true, Operation::create, FileFault::outOfMemory, 7},
         {true, Operation::openWrite, FileFault::nameRefused, 64},
+        {true, Operation::lock, FileFault::sharingConflict, 70},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.fault));

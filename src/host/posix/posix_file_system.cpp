@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -336,6 +337,17 @@ void PosixFileSystem::replace(const std::string& fromPath, const std::string& to
 
 void PosixFileSystem::remove(const std::string& hostPath) {
     if (::unlink(hostPath.c_str()) != 0) raiseErrno(errno);
+}
+
+void PosixFileSystem::lockForWriting(FileHandle handle) {
+    int result;
+    do {
+        result = ::flock(descriptorOf(handle), LOCK_EX | LOCK_NB);
+    } while (result != 0 && errno == EINTR);
+    if (result == 0) return;
+    if (errno == EWOULDBLOCK || errno == EAGAIN) throw FileError(FileFault::sharingConflict);
+    // A file system that keeps no locks (ENOLCK, EOPNOTSUPP, EINVAL...): the
+    // run goes on without one.
 }
 
 void PosixFileSystem::close(FileHandle handle) {

@@ -49,6 +49,9 @@ public:
     OpenedFile createBeside(const std::string& hostPath, std::string& createdPath) override;
     void replace(const std::string& fromPath, const std::string& toPath) override;
     void remove(const std::string& hostPath) override;
+    // flock: held by the open file, so that two opens conflict also within
+    // one process.
+    void lockForWriting(FileHandle handle) override;
     void close(FileHandle handle) override;
 
     // A handle of this backend is a file descriptor.

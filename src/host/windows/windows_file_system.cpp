@@ -1,9 +1,10 @@
 // Files on a Windows host. Names are code page 437 bytes; they reach the
 // system as the Unicode characters of those bytes, but for the folders of
 // the current directory, which reach it by their own names. The host names
-// handed up and back are UTF-8. Every file is opened with reading and
-// writing shared, so that other programs may use it meanwhile; what they
-// hold against us comes back as a sharing violation.
+// handed up and back are UTF-8. A file opened for reading is shared for
+// reading and writing, one opened for writing for reading only, so that
+// other programs may read it meanwhile but no second run writes it; what
+// they hold against us comes back as a sharing violation.
 
 #include "host/windows/windows_file_system.h"
 
@@ -15,6 +16,7 @@ namespace tolmar::host {
 namespace {
 
 constexpr DWORD shareReadWrite = FILE_SHARE_READ | FILE_SHARE_WRITE;
+constexpr DWORD shareWhileWriting = FILE_SHARE_READ;
 // The console's own line editing and echo, for CON as a source.
 constexpr DWORD consoleLineMode = ENABLE_PROCESSED_INPUT | ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT;
 
@@ -66,8 +68,9 @@ OpenedFile opened(HANDLE handle) {
 
 HANDLE openExisting(const std::string& hostPath, DWORD access) {
     const std::wstring path = wideFromUtf8(hostPath);
+    const DWORD share = access == GENERIC_WRITE ? shareWhileWriting : shareReadWrite;
     HANDLE handle =
-        ::CreateFileW(path.c_str(), access, shareReadWrite, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        ::CreateFileW(path.c_str(), access, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) raiseLastError();
     return handle;
 }
@@ -214,7 +217,7 @@ OpenedFile WindowsFileSystem::openWrite(const std::string& hostPath) {
 void WindowsFileSystem::create(const std::string& hostPath) {
     const std::wstring path = wideFromUtf8(hostPath);
     HANDLE handle =
-        ::CreateFileW(path.c_str(), GENERIC_WRITE, shareReadWrite, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        ::CreateFileW(path.c_str(), GENERIC_WRITE, shareWhileWriting, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         // Made meanwhile by someone else: it exists, which is all we asked.
         if (::GetLastError() == ERROR_FILE_EXISTS) return;
@@ -346,7 +349,7 @@ OpenedFile WindowsFileSystem::createBeside(const std::string& hostPath, std::str
     for (int attempt = 0;; ++attempt) {
         createdPath = name + std::to_string(attempt) + ".tmp";
         const std::wstring path = wideFromUtf8(createdPath);
-        HANDLE handle = ::CreateFileW(path.c_str(), GENERIC_WRITE, shareReadWrite, nullptr, CREATE_NEW,
+        HANDLE handle = ::CreateFileW(path.c_str(), GENERIC_WRITE, shareWhileWriting, nullptr, CREATE_NEW,
                                       FILE_ATTRIBUTE_NORMAL, nullptr);
         if (handle != INVALID_HANDLE_VALUE) return opened(handle);
         const DWORD error = ::GetLastError();
@@ -364,6 +367,9 @@ void WindowsFileSystem::replace(const std::string& fromPath, const std::string& 
 void WindowsFileSystem::remove(const std::string& hostPath) {
     if (!::DeleteFileW(wideFromUtf8(hostPath).c_str())) raiseLastError();
 }
+
+// The open for writing holds the file already: no other writer shares it.
+void WindowsFileSystem::lockForWriting(FileHandle) {}
 
 void WindowsFileSystem::close(FileHandle handle) {
     consoleSources_.erase(handle.value);

@@ -45,6 +45,7 @@ public:
     // MoveFileEx, replacing what is there.
     void replace(const std::string& fromPath, const std::string& toPath) override;
     void remove(const std::string& hostPath) override;
+    void lockForWriting(FileHandle handle) override;
     void close(FileHandle handle) override;
 
     // A handle of this backend is a handle of the system.

@@ -114,6 +114,29 @@ TEST_F(DiskFiles, OutputAsSourceIsRefusedUnderEveryNameAndLeftAlone) {
     EXPECT_FALSE(fs::exists(directory_ / "OUTPUT.SCA"));
 }
 
+// The lock belongs to the open file, so two tables of one process stand for
+// two runs. A source is read by both meanwhile.
+TEST_F(DiskFiles, OutputHeldByAnotherRunGivesSeventyAndStaysAsItIs) {
+    put("SRC.SCM", "one\r\n");
+    put("OUTPUT.SCA", "old\r\n");
+    host::PosixFileSystem otherHost;
+    FileTable first(host_);
+    FileTable second(otherHost);
+    first.openForReading(1, "src.scm");
+    first.openForWriting(2, "OUTPUT.SCA");
+    second.openForReading(1, "src.scm");
+    EXPECT_EQ(raised([&] { second.openForWriting(2, "output.sca"); }), 70);
+    EXPECT_FALSE(second.isOpen(2));
+    EXPECT_EQ(get("OUTPUT.SCA"), "old\r\n");
+    first.writeLine(2, tolmar::testing::readLine(first, 1));
+    first.closeAll();
+    EXPECT_EQ(get("OUTPUT.SCA"), "one\r\n");
+    // Closed, it is free for the next run.
+    second.openForWriting(2, "OUTPUT.SCA");
+    second.closeAll();
+    EXPECT_EQ(fs::file_size("OUTPUT.SCA"), 0u);
+}
+
 TEST_F(DiskFiles, StoredCaseIsFoundAndExactSpellingWins) {
     put("Edam.Scm", "edam\r\n");
     fs::create_directory("Maps");

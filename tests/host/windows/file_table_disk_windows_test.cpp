@@ -68,12 +68,24 @@ TEST_F(WindowsDiskFiles, OpenedWithSharingAndRefusedWithSeventyWhereAnotherHolde
     put("SRC.SCM", "A\r\n");
     put("OUTPUT.SCA", "old\r\n");
     {
-        // Ours shares: another program may read and write both meanwhile.
+        // Ours shares the source for reading and writing, the output for
+        // reading only: a second run gets 70 and leaves it alone.
         FileTable files(host_);
         files.openForReading(1, "SRC.SCM");
         files.openForWriting(2, "OUTPUT.SCA");
         hold(L"SRC.SCM", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE);
-        hold(L"OUTPUT.SCA", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE);
+        hold(L"OUTPUT.SCA", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE);
+        HANDLE writer = ::CreateFileW(L"OUTPUT.SCA", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                      OPEN_EXISTING, 0, nullptr);
+        EXPECT_EQ(writer, INVALID_HANDLE_VALUE);
+        EXPECT_EQ(::GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+        if (writer != INVALID_HANDLE_VALUE) ::CloseHandle(writer);
+        host::WindowsFileSystem otherHost;
+        FileTable second(otherHost);
+        second.openForReading(1, "SRC.SCM");
+        EXPECT_EQ(raised([&] { second.openForWriting(2, "OUTPUT.SCA"); }), 70);
+        EXPECT_EQ(get("OUTPUT.SCA"), "old\r\n");
+        second.closeAll();
         files.closeAll();
     }
     for (HANDLE handle : held_) ::CloseHandle(handle);
