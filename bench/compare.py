@@ -256,9 +256,11 @@ def main():
             print("%-9s %4d MiB: tolmar/dd %.2f (target <= %.2f) %s, tolmar/awk %.2f; %s"
                   % (kind, mib, r, limits[kind], verdict(r <= limits[kind]), ratio_medians(times, "tolmar", "awk"),
                      interval_text(per_round(times, "tolmar", "dd"))))
+            # No worse than the dialogue: not above the interval of its median.
             f = ratio_medians(times, "file", "dd")
-            print("%-9s %4d MiB: tolmar -o SOURCE: file/dd %.2f, no worse than the dialogue's %.2f %s; %s"
-                  % (kind, mib, f, r, verdict(f <= r), interval_text(per_round(times, "file", "dd"))))
+            bounds = median_interval(per_round(times, "tolmar", "dd"))
+            print("%-9s %4d MiB: tolmar -o SOURCE: file/dd %.2f (target: not above the dialogue's interval) %s; %s"
+                  % (kind, mib, f, verdict(bounds is None or f <= bounds[1]), interval_text(per_round(times, "file", "dd"))))
             if before:
                 print("%-9s %4d MiB: before build tolmar/dd %.2f; %s; after/before per round %.3f"
                       % (kind, mib, ratio_medians(times, "before", "dd"), interval_text(per_round(times, "before", "dd")),

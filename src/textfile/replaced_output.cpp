@@ -16,10 +16,19 @@ void ReplacedOutput::open(FileTable& files, int fileNumber, int sourceFile) {
         callHost(FileOperation::openWrite, site, [&] { return fileSystem_.inspect(target_); });
     if (there.kind == host::HostEntry::Kind::directory) throw RunError(75, site);
     if (there.identity == files.identityOf(sourceFile)) throw RunError(55, site);
-    if (there.kind == host::HostEntry::Kind::other) {
-        files.adoptForWriting(fileNumber,
-                              callHost(FileOperation::openWrite, site, [&] { return fileSystem_.openWrite(target_); }));
-        return;
+    if (there.kind != host::HostEntry::Kind::none) {
+        // Held as the dialogue holds its output (a device is shared as ever).
+        const host::OpenedFile old =
+            callHost(FileOperation::openWrite, site, [&] { return fileSystem_.openWrite(target_); });
+        held_ = old.handle;
+        if (!old.characterDevice)
+            callHost(FileOperation::openWrite, site, [&] { fileSystem_.lockForWriting(old.handle); });
+        if (there.kind == host::HostEntry::Kind::other) {
+            // Written where it is, under the lock just taken.
+            held_.reset();
+            files.adoptForWriting(fileNumber, old);
+            return;
+        }
     }
     std::string created;
     const host::OpenedFile opened =
@@ -28,13 +37,26 @@ void ReplacedOutput::open(FileTable& files, int fileNumber, int sourceFile) {
     files.adoptForWriting(fileNumber, opened);
 }
 
+// The old file let go first: Windows renames nothing over an open file.
+void ReplacedOutput::release() noexcept {
+    if (!held_) return;
+    try {
+        fileSystem_.close(*held_);
+    } catch (...) {
+        // Nothing was written through it.
+    }
+    held_.reset();
+}
+
 void ReplacedOutput::commit() {
+    release();
     if (created_.empty()) return;
     callHost(FileOperation::close, Site::closeAll, [&] { fileSystem_.replace(created_, target_); });
     created_.clear();
 }
 
 void ReplacedOutput::discard() noexcept {
+    release();
     if (created_.empty()) return;
     try {
         fileSystem_.remove(created_);

@@ -181,6 +181,45 @@ TEST_F(FileRun, AFullDiskOrASignalInTheMiddleLeavesTheOldOutputAndNoFileBesideIt
     }
 }
 
+// One run at a time per output, whichever way in: a run that finds the
+// output held by the other ends with 70 and writes nothing.
+TEST_F(FileRun, ADialogueRunAndANamedSourceNeverWriteOneOutputAtOnce) {
+    put("EDAM.SCM", edam);
+    put("OUTPUT.SCA", "old\r\n");
+    ASSERT_EQ(::mkfifo((directory_ / "SLOW.SCM").c_str(), 0600), 0);
+    int pipe = ::open((directory_ / "SLOW.SCM").c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(pipe, 0);
+    // The dialogue has OUTPUT.SCA open and waits for its source's data.
+    start();
+    answer("slow.scm\r");
+    ASSERT_TRUE(h.waitFor([&] { return h.rowBytes(19) == padded("") && processState(h.pid()) == 'S'; })) << screen();
+    const Ran named = runScripted({TOLMAR_BINARY, "EDAM.SCM"}, directory_);
+    EXPECT_EQ(named.status, 1);
+    EXPECT_EQ(named.errors, "tolmar: OUTPUT.SCA: Zugriff verweigert (70)\n");
+    EXPECT_EQ(names(), (std::set<std::string>{"EDAM.SCM", "OUTPUT.SCA", "SLOW.SCM"}));
+    EXPECT_EQ(get("OUTPUT.SCA"), "old\r\n");
+    ASSERT_EQ(::write(pipe, "x\r\n", 3), 3);
+    ::close(pipe);
+    EXPECT_EQ(exitCode(h.waitExit()), 0) << screen();
+    EXPECT_EQ(get("OUTPUT.SCA"), "x\r\n");
+
+    // The other way round: the named source waits for its data, holding OUTPUT.SCA.
+    pipe = ::open((directory_ / "SLOW.SCM").c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(pipe, 0);
+    PtyHarness run;
+    run.start(TOLMAR_BINARY, {"SLOW.SCM"}, directory_.string());
+    ASSERT_TRUE(run.waitFor([&] { return names().size() == 4 && processState(run.pid()) == 'S'; }));
+    const Ran dialogue = runScripted({TOLMAR_BINARY}, directory_, "edam.scm\r\n");
+    EXPECT_EQ(dialogue.status, 255);
+    EXPECT_NE(dialogue.output.find("\r\nZugriff verweigert in Zeile"), std::string::npos) << dialogue.output;
+    EXPECT_EQ(get("OUTPUT.SCA"), "x\r\n");
+    ASSERT_EQ(::write(pipe, "y\r\n", 3), 3);
+    ::close(pipe);
+    EXPECT_EQ(exitCode(run.waitExit()), 0);
+    EXPECT_EQ(get("OUTPUT.SCA"), "y\r\n");
+    EXPECT_EQ(names(), (std::set<std::string>{"EDAM.SCM", "OUTPUT.SCA", "SLOW.SCM"}));
+}
+
 // In a terminal: not a byte sent to it, its modes as they were; a failure
 // sends its one line.
 TEST_F(FileRun, InATerminalNothingIsSentButTheReport) {

@@ -14,6 +14,7 @@
 #include "support/both_ways_in.h"
 #include "support/differential_sources.h"
 #include "support/fake_file_system.h"
+#include "textfile/file_table.h"
 
 namespace tolmar::program {
 namespace {
@@ -197,6 +198,26 @@ TEST(FileConversion, LinesEndingInLfAloneAreWarnedOfAndConvertedAsOneLine) {
     EXPECT_EQ(convertFile(disk, "cr.scm", "out").diagnostics, std::vector<Diagnostic>{}) << "CR alone is a line end";
 }
 
+// A dialogue run that has the output open holds it: 70 before anything is
+// written or made; once it has closed it, the output is replaced.
+TEST(FileConversion, AnOutputADialogueRunHoldsEndsWith70BeforeAnythingIsWritten) {
+    FakeFileSystem disk("/work");
+    disk.addFile("/work/EDAM.SCM", "LayerCall( x 8 )\r\n");
+    disk.addFile("/work/OTHER.SCM", "x\r\n");
+    disk.addFile("/work/OUTPUT.SCA", oldOutput);
+    textfile::FileTable dialogue(disk);
+    dialogue.openForReading(1, "other.scm");
+    dialogue.openForWriting(2, "OUTPUT.SCA");
+    const FileConversionResult held = convertFile(disk, "EDAM.SCM", std::nullopt);
+    EXPECT_EQ(held.diagnostics, std::vector<Diagnostic>{reportFor("OUTPUT.SCA", 70)});
+    EXPECT_EQ(disk.content("/work/OUTPUT.SCA"), oldOutput);
+    EXPECT_EQ(std::count(disk.calls().begin(), disk.calls().end(), Operation::createBeside), 0);
+    EXPECT_EQ(disk.paths().size(), 3u);
+    dialogue.closeAll();
+    EXPECT_EQ(convertFile(disk, "EDAM.SCM", std::nullopt).status, exitConverted);
+    EXPECT_EQ(disk.content("/work/OUTPUT.SCA"), ";NeueLayNr \r\nLayerCall( x NewNr )\r\n");
+}
+
 // A conversion over several blocks, failed once at each host call it makes,
 // with each fault that call can meet: one report, exit status 1, the old
 // output (or none) as before, no file left beside it, every handle given back.
@@ -225,7 +246,13 @@ TEST_P(FileConversionSweep, EveryHostCallFailedLeavesTheOldOutputAndNothingBesid
         const Operation operation = calls[index];
         const int before = static_cast<int>(std::count(calls.begin(), calls.begin() + static_cast<long>(index), operation));
         const bool opening = operation == Operation::openRead || operation == Operation::inspect ||
+                             operation == Operation::openWrite || operation == Operation::lock ||
                              operation == Operation::createBeside;
+        // The old output, held against other runs, is let go just before the
+        // new file takes its place: nothing went through it, so a failed
+        // close of it fails nothing.
+        const bool oldOutputLetGo =
+            outputExists && operation == Operation::close && calls.at(index + 1) == Operation::replace;
         struct Injection {
             FileFault fault;
             int error;
@@ -241,6 +268,12 @@ TEST_P(FileConversionSweep, EveryHostCallFailedLeavesTheOldOutputAndNothingBesid
             const std::vector<std::string> paths = disk.paths();
             disk.failOn(operation, injection.fault, before);
             const FileConversionResult result = convertFile(disk, "scenery/EDAM.SCM", std::nullopt);
+            EXPECT_EQ(disk.openHandles(), 0);
+            if (oldOutputLetGo) {
+                EXPECT_EQ(result.status, exitConverted);
+                EXPECT_EQ(disk.content("/work/scenery/OUTPUT.SCA"), good.content("/work/scenery/OUTPUT.SCA"));
+                continue;
+            }
             ++failedRuns;
             EXPECT_EQ(result.status, exitConversionFailed);
             ASSERT_EQ(result.diagnostics.size(), 1u);
@@ -252,10 +285,10 @@ TEST_P(FileConversionSweep, EveryHostCallFailedLeavesTheOldOutputAndNothingBesid
                 EXPECT_EQ(disk.content("/work/scenery/OUTPUT.SCA"), oldOutput);
             }
             EXPECT_EQ(disk.content("/work/scenery/EDAM.SCM"), source);
-            EXPECT_EQ(disk.openHandles(), 0);
         }
     }
     EXPECT_GT(failedRuns, static_cast<int>(calls.size()));
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), Operation::lock), outputExists ? 1 : 0);
 
     // The medium full in the middle: the same.
     for (const std::size_t space : {std::size_t{0}, std::size_t{700}, source.size()}) {
