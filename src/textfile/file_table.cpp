@@ -114,12 +114,7 @@ void FileTable::openForReading(int fileNumber, const TextLine& name) {
     FileName fileName = normalise(fileSystem_, name, FileOperation::openRead, site);
     if (entries_[fileNumber]) throw RunError(55, site);
 
-    std::unique_ptr<Entry> entry;
-    try {
-        entry = std::make_unique<Entry>(fileSystem_, keyboard_, FileMode::reading);
-    } catch (const std::bad_alloc&) {
-        throw RunError(7, site);
-    }
+    std::unique_ptr<Entry> entry = makeEntry(FileMode::reading, site);
 
     switch (fileName.device) {
         case Device::keyboard:
@@ -174,12 +169,7 @@ void FileTable::openForWriting(int fileNumber, const TextLine& name) {
     // The devices of the device table are sources only.
     if (fileName.device != Device::none) throw RunError(54, site);
 
-    std::unique_ptr<Entry> entry;
-    try {
-        entry = std::make_unique<Entry>(fileSystem_, keyboard_, FileMode::writing);
-    } catch (const std::bad_alloc&) {
-        throw RunError(7, site);
-    }
+    std::unique_ptr<Entry> entry = makeEntry(FileMode::writing, site);
 
     for (const auto& other : entries_) {
         if (other && other->fullPath == fileName.fullPath) throw RunError(55, site);
@@ -234,11 +224,7 @@ void FileTable::takeHostFile(int fileNumber, FileMode mode, const host::OpenedFi
         requireFree(fileNumber, site);
         entry = makeEntry(mode, site);
     } catch (const RunError&) {
-        try {
-            fileSystem_.close(opened.handle);
-        } catch (const host::FileError&) {
-            // The refusal is the failure to report.
-        }
+        giveBack(opened.handle);
         throw;
     }
     refuseSameHostFile(opened, mode, site);

@@ -41,12 +41,6 @@ std::vector<std::string> listDirectory(const std::string& path) {
     return names;
 }
 
-// A pipe or a device can keep the program waiting where a termination
-// signal could not reach it. Such a file is read and written only after a
-// wait until it is ready (waitUntilReady), a wait that the signal ends. A
-// device is opened without blocking, as a serial line without carrier would
-// block the open; a pipe's open, which waits for its other end as it
-// should, goes through openWaiting.
 OpenedFile openedFrom(int fd, const struct stat& status) {
     OpenedFile file;
     file.handle = PosixFileSystem::handleOf(fd);
@@ -61,6 +55,12 @@ std::string_view folderOf(std::string_view hostPath) {
     return slash == std::string_view::npos ? std::string_view{} : hostPath.substr(0, slash + 1);
 }
 
+// A pipe or a device can keep the program waiting where a termination
+// signal could not reach it. Such a file is read and written only after a
+// wait until it is ready (waitUntilReady), a wait that the signal ends. A
+// device is opened without blocking, as a serial line without carrier would
+// block the open; a pipe's open, which waits for its other end as it
+// should, goes through openWaiting.
 OpenedFile openWith(const std::string& hostPath, int accessMode, bool& waits) {
     struct stat before {};
     if (::stat(hostPath.c_str(), &before) != 0) raiseErrno(errno);
