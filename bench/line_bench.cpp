@@ -180,7 +180,7 @@ void posixBlockCopyBench(benchmark::State& state) {
     tolmar::host::PosixFileSystem fileSystem;
     const std::string source = (std::filesystem::current_path() / sourceName).string();
     const std::string output = (std::filesystem::current_path() / "COPY.OUT").string();
-    fileSystem.create(output);
+    if (const auto created = fileSystem.create(output)) fileSystem.close(created->handle);
     std::array<std::uint8_t, 512> block{};
     for (auto _ : state) {
         const tolmar::host::OpenedFile in = fileSystem.openRead(source);

@@ -34,9 +34,10 @@ host::OpenedFile MemoryFileSystem::openRead(const std::string& hostPath) { retur
 
 host::OpenedFile MemoryFileSystem::openWrite(const std::string& hostPath) { return open(hostPath); }
 
-void MemoryFileSystem::create(const std::string& hostPath) {
-    File& file = files_[hostPath];
-    file.inode = nextInode_++;
+std::optional<host::OpenedFile> MemoryFileSystem::create(const std::string& hostPath) {
+    if (files_.count(hostPath) != 0) return std::nullopt;
+    files_[hostPath].inode = nextInode_++;
+    return open(hostPath);
 }
 
 std::size_t MemoryFileSystem::read(host::FileHandle handle, std::uint8_t* buffer, std::size_t size) {

@@ -27,7 +27,7 @@ public:
     host::Resolution find(std::string_view fullPath) override;
     host::OpenedFile openRead(const std::string& hostPath) override;
     host::OpenedFile openWrite(const std::string& hostPath) override;
-    void create(const std::string& hostPath) override;
+    std::optional<host::OpenedFile> create(const std::string& hostPath) override;
     host::OpenedFile openSerialPort(int number) override;
     std::size_t read(host::FileHandle handle, std::uint8_t* buffer, std::size_t size) override;
     std::size_t write(host::FileHandle handle, const std::uint8_t* data, std::size_t size) override;

@@ -12,7 +12,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh cmake g++ make pkg-config libgtest-dev libvterm-dev clang libclang-rt-14-dev \
   g++-mingw-w64-x86-64-posix googletest wine64 wine locales \
-  g++-aarch64-linux-gnu g++-s390x-linux-gnu qemu-user-static binutils python3
+  g++-aarch64-linux-gnu g++-s390x-linux-gnu qemu-user-static binutils python3 strace
 
 jobs=$(nproc)
 logs="$(mktemp -d)"

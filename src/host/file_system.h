@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -123,8 +124,11 @@ public:
     // is its lockForWriting. A directory is refused.
     virtual OpenedFile openRead(const std::string& hostPath) = 0;
     virtual OpenedFile openWrite(const std::string& hostPath) = 0;
-    // Creates an empty file where none exists and closes it again.
-    virtual void create(const std::string& hostPath) = 0;
+    // Creates an empty file and opens it for writing, in one step, where no
+    // file or link of that name exists. Gives nothing where one has come
+    // since the look-up, which is then never followed: the caller looks it
+    // up again and opens it as one that was there.
+    virtual std::optional<OpenedFile> create(const std::string& hostPath) = 0;
     // Opens serial port number (1 for COM1) for reading; a port the host
     // does not have raises noSuchUnit.
     virtual OpenedFile openSerialPort(int number) = 0;

@@ -133,10 +133,10 @@ std::optional<DecodedKey> decodeCsi(std::string_view bytes, bool complete, const
         return make(KeyCode::other, bytes.size());
     }
     if (at(bytes, 2) == 'M') {
-        // The mouse report comes in one piece; ESC [ M alone is a key
-        // (st's Ctrl-Delete).
+        // A mouse report comes in one piece, and none was asked for: what
+        // does not come with it is typed after st's Ctrl-Delete, and is no
+        // part of it.
         if (bytes.size() >= x10MouseLength) return dropped(x10MouseLength);
-        if (!complete) return std::nullopt;
         return make(KeyCode::other, 3);
     }
     if (at(bytes, 2) == '[') {  // Linux console F1-F5: ESC [ [ A-E
@@ -172,11 +172,13 @@ std::optional<DecodedKey> decodeCsi(std::string_view bytes, bool complete, const
         case 'P': case 'Q': case 'R': case 'S':
             if (paramText.empty()) {
                 if (final != 'P') return make(KeyCode::other, consumed);
-                return make(forms.st ? KeyCode::del : KeyCode::ctrlBreak, consumed);
+                return make(forms.linuxConsole ? KeyCode::ctrlBreak : KeyCode::del, consumed);
             }
             return functionKey(final - 'P' + 1, modifierOf(params), consumed);
-        case 'h':
-            return make(forms.st && paramText == "4" ? KeyCode::insert : KeyCode::other, consumed);
+        case 'h':  // st's Insert
+            return make(paramText == "4" ? KeyCode::insert : KeyCode::other, consumed);
+        case 'J':  // st's Ctrl-End
+            return make(paramText.empty() ? KeyCode::ctrlEnd : KeyCode::other, consumed);
         case 'M':  // urxvt's mouse report: button, column and row
             return params.size() == 3 ? dropped(consumed) : make(KeyCode::other, consumed);
         case '~':
@@ -278,7 +280,8 @@ std::optional<DecodedKey> decodeEscape(std::string_view bytes, bool complete, co
 
 }  // namespace
 
-bool termIsSt(std::string_view term) { return term == "st" || term.substr(0, 3) == "st-"; }
+// Its terminfo entries all begin so: linux, linux-16color, linux2.6, ...
+bool termIsLinuxConsole(std::string_view term) { return term.substr(0, 5) == "linux"; }
 
 std::optional<DecodedKey> decodeKey(std::string_view bytes, bool complete, const KeyForms& forms) {
     if (bytes.empty()) return std::nullopt;

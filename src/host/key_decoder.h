@@ -14,10 +14,12 @@
 //               17~-21~, 23~, 24~; modified F-keys give "other"
 //   Shift-Tab   ESC [ Z (other)
 //   keypad      ESC O M is Enter; ESC O j-y the keypad characters
-//   Ctrl-Break  ESC [ P, which the Linux console sends for Pause/Break;
-//               terminals without such a key have Ctrl-C for it
-//   st          Del ESC [ P and Ins ESC [ 4 h, as st sends them with the
-//               keypad in numeric mode (where TERM names st only)
+//   Ctrl-Break  ESC [ P where TERM names the Linux console, which sends it
+//               for Pause/Break; terminals without such a key have Ctrl-C
+//               for it
+//   st          with the keypad in numeric mode, under whatever TERM it is
+//               given: Del ESC [ P (except on the Linux console), Ins
+//               ESC [ 4 h, Ctrl-End ESC [ J, Ctrl-Del ESC [ M (other)
 //   Backspace   0x7F (0x08 comes as the control byte 8, which means the same)
 //   Alt+key     ESC followed by the key's bytes (other)
 //   Esc         ESC with nothing after it once the short wait has passed
@@ -27,8 +29,9 @@
 //
 // Dropped, as nothing typed: what a terminal sends on its own, for modes
 // another program left on or for a request answered late:
-//   mouse       X10 ESC [ M and three bytes; SGR ESC [ < ... M or m;
-//               urxvt ESC [ b ; x ; y M
+//   mouse       X10 ESC [ M and three bytes that came with it (ESC [ M
+//               alone is st's Ctrl-Del: its report is never waited for);
+//               SGR ESC [ < ... M or m; urxvt ESC [ b ; x ; y M
 //   paste       the bracketed-paste markers ESC [ 200 ~ and ESC [ 201 ~
 //   replies     DCS ESC P digit ... ESC \ (the cursor form); CSI with a
 //               private marker < = > ? (the device attributes)
@@ -51,11 +54,11 @@ struct DecodedKey {
 // What differs from one terminal to the next.
 struct KeyForms {
     TerminalCharset charset = TerminalCharset::utf8;
-    bool st = false;  // ESC [ P is Delete, not Pause
+    bool linuxConsole = false;  // ESC [ P is Pause there, Delete (st's) elsewhere
 };
 
-// Whether TERM names st ("st", "st-256color", ...).
-bool termIsSt(std::string_view term);
+// Whether TERM names the Linux console ("linux", "linux-16color", ...).
+bool termIsLinuxConsole(std::string_view term);
 
 // Decodes the key at the front of bytes. Returns nullopt when more bytes are
 // needed to tell the key; with complete set (no more bytes came within the

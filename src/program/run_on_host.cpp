@@ -57,7 +57,7 @@ int runWired() {
     try {
         return failure::runProgram(console, files, terminalHost.consoleOfItsOwn);
     } catch (const host::Termination& termination) {
-        // Ended by SIGTERM, SIGHUP or SIGQUIT: keep what was written, put the
+        // Ended by SIGTERM, SIGHUP, SIGQUIT or the like: keep what was written, put the
         // terminal back, and end by that signal so that the caller sees it.
         while (files.openCount() > 0) {
             try {

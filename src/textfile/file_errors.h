@@ -17,9 +17,10 @@ int errorNumber(host::FileFault fault, FileOperation operation);
 // Raises the host failure as the RunError its number gives.
 [[noreturn]] void raiseFileError(const host::FileError& error, FileOperation operation, Site site);
 
-// The host call's result; its failure raised as the RunError its number gives.
+// What call gives; a host failure it raises becomes the run's error for
+// operation.
 template <typename Call>
-auto callHost(FileOperation operation, Site site, Call call) {
+auto callHost(FileOperation operation, Site site, Call call) -> decltype(call()) {
     try {
         return call();
     } catch (const host::FileError& error) {

@@ -38,22 +38,32 @@ struct FileTable::Entry {
 
 namespace {
 
-host::Resolution findOnHost(host::FileSystem& fileSystem, const TextLine& fullPath, FileOperation operation,
-                            Site site) {
-    try {
-        return fileSystem.find(fullPath);
-    } catch (const host::FileError& error) {
-        raiseFileError(error, operation, site);
+// A handle the host has just opened, given back unless the table keeps it:
+// a refused open leaves nothing open. A failure to give it back is dropped,
+// as the refusal is the failure to report.
+class Opening {
+public:
+    Opening(host::FileSystem& fileSystem, const host::OpenedFile& opened) : fileSystem_(fileSystem), opened_(opened) {}
+    ~Opening() {
+        if (kept_) return;
+        try {
+            fileSystem_.close(opened_.handle);
+        } catch (const host::FileError&) {
+        }
     }
-}
+    Opening(const Opening&) = delete;
+    Opening& operator=(const Opening&) = delete;
+    const host::OpenedFile& opened() const { return opened_; }
+    const host::OpenedFile& keep() {
+        kept_ = true;
+        return opened_;
+    }
 
-FileName normalise(host::FileSystem& fileSystem, const TextLine& name, FileOperation operation, Site site) {
-    try {
-        return normaliseFileName(name, fileSystem);
-    } catch (const host::FileError& error) {
-        raiseFileError(error, operation, site);
-    }
-}
+private:
+    host::FileSystem& fileSystem_;
+    host::OpenedFile opened_;
+    bool kept_ = false;
+};
 
 }  // namespace
 
@@ -87,31 +97,22 @@ FileTable::Entry& FileTable::entryFor(int fileNumber, Site site) {
 
 // The same host file under another name (a link, another spelling) must not
 // be open for writing while it is read, nor opened for writing while it is
-// open at all: it would be cut to length 0 while it is read. The handle just
-// opened is given back before the refusal.
-void FileTable::refuseSameHostFile(const host::OpenedFile& opened, FileMode mode, Site site) {
+// open at all: it would be cut to length 0 while it is read.
+void FileTable::refuseSameHostFile(const host::OpenedFile& opened, FileMode mode, Site site) const {
     if (opened.characterDevice) return;
     for (const auto& other : entries_) {
         // Only a disk file's content can be destroyed by the mix-up.
         if (!other || other->file.kind() != FileKind::disk || other->identity != opened.identity) continue;
         if (mode == FileMode::reading && other->file.mode() != FileMode::writing) continue;
-        giveBack(opened.handle);
         throw RunError(55, site);
-    }
-}
-
-// A refused open gives its handle back; the refusal is the failure to report.
-void FileTable::giveBack(host::FileHandle handle) {
-    try {
-        fileSystem_.close(handle);
-    } catch (const host::FileError&) {
     }
 }
 
 void FileTable::openForReading(int fileNumber, const TextLine& name) {
     const Site site = Site::openForReading;
     if (!validNumber(fileNumber)) throw RunError(52, site);
-    FileName fileName = normalise(fileSystem_, name, FileOperation::openRead, site);
+    FileName fileName =
+        callHost(FileOperation::openRead, site, [&] { return normaliseFileName(name, fileSystem_); });
     if (entries_[fileNumber]) throw RunError(55, site);
 
     std::unique_ptr<Entry> entry = makeEntry(FileMode::reading, site);
@@ -130,12 +131,9 @@ void FileTable::openForReading(int fileNumber, const TextLine& name) {
             throw RunError(80, site);
         case Device::com1:
         case Device::com2: {
-            host::OpenedFile opened;
-            try {
-                opened = fileSystem_.openSerialPort(fileName.device == Device::com1 ? 1 : 2);
-            } catch (const host::FileError& error) {
-                raiseFileError(error, FileOperation::openRead, site);
-            }
+            const host::OpenedFile opened = callHost(FileOperation::openRead, site, [&] {
+                return fileSystem_.openSerialPort(fileName.device == Device::com1 ? 1 : 2);
+            });
             entry->file.takeHandle(opened.handle, FileKind::hostDevice);
             entries_[fileNumber] = std::move(entry);
             return;
@@ -148,23 +146,36 @@ void FileTable::openForReading(int fileNumber, const TextLine& name) {
         if (other && other->file.mode() == FileMode::writing && other->fullPath == fileName.fullPath)
             throw RunError(55, site);
     }
-    host::Resolution found = findOnHost(fileSystem_, fileName.fullPath, FileOperation::openRead, site);
+    const host::Resolution found =
+        callHost(FileOperation::openRead, site, [&] { return fileSystem_.find(fileName.fullPath); });
     if (!found.exists) throw RunError(53, site);
-    host::OpenedFile opened;
-    try {
-        opened = fileSystem_.openRead(found.hostPath);
-    } catch (const host::FileError& error) {
-        raiseFileError(error, FileOperation::openRead, site);
-    }
-    refuseSameHostFile(opened, FileMode::reading, site);
-    entry->adopt(opened, std::move(fileName.fullPath));
+    Opening opening(fileSystem_,
+                    callHost(FileOperation::openRead, site, [&] { return fileSystem_.openRead(found.hostPath); }));
+    refuseSameHostFile(opening.opened(), FileMode::reading, site);
+    entry->adopt(opening.keep(), std::move(fileName.fullPath));
     entries_[fileNumber] = std::move(entry);
+}
+
+// Where no file was found one is made, in one step with its opening, so that
+// nothing that appears meanwhile is followed: a file or link that came first
+// is looked up again and opened as one that was there.
+host::OpenedFile FileTable::openOutput(const TextLine& fullPath, Site site) {
+    const auto find = [&] { return fileSystem_.find(fullPath); };
+    host::Resolution found = callHost(FileOperation::openWrite, site, find);
+    if (!found.exists) {
+        const std::optional<host::OpenedFile> created =
+            callHost(FileOperation::create, site, [&] { return fileSystem_.create(found.hostPath); });
+        if (created) return *created;
+        found = callHost(FileOperation::openWrite, site, find);
+    }
+    return callHost(FileOperation::openWrite, site, [&] { return fileSystem_.openWrite(found.hostPath); });
 }
 
 void FileTable::openForWriting(int fileNumber, const TextLine& name) {
     const Site site = Site::openForWriting;
     if (!validNumber(fileNumber)) throw RunError(52, site);
-    FileName fileName = normalise(fileSystem_, name, FileOperation::openWrite, site);
+    FileName fileName =
+        callHost(FileOperation::openWrite, site, [&] { return normaliseFileName(name, fileSystem_); });
     if (entries_[fileNumber]) throw RunError(55, site);
     // The devices of the device table are sources only.
     if (fileName.device != Device::none) throw RunError(54, site);
@@ -174,34 +185,16 @@ void FileTable::openForWriting(int fileNumber, const TextLine& name) {
     for (const auto& other : entries_) {
         if (other && other->fullPath == fileName.fullPath) throw RunError(55, site);
     }
-    host::Resolution found = findOnHost(fileSystem_, fileName.fullPath, FileOperation::openWrite, site);
-    if (!found.exists) {
-        try {
-            fileSystem_.create(found.hostPath);
-        } catch (const host::FileError& error) {
-            raiseFileError(error, FileOperation::create, site);
-        }
-    }
-    host::OpenedFile opened;
-    try {
-        opened = fileSystem_.openWrite(found.hostPath);
-    } catch (const host::FileError& error) {
-        raiseFileError(error, FileOperation::openWrite, site);
-    }
+    Opening opening(fileSystem_, openOutput(fileName.fullPath, site));
+    const host::OpenedFile& opened = opening.opened();
     refuseSameHostFile(opened, FileMode::writing, site);
     // One run at a time writes a file: a second one would mix its blocks
     // into the first's, or cut what the first has written. Held until the
     // handle is closed, and taken before anything is cut. A device is
     // shared as it always is.
-    if (!opened.characterDevice) {
-        try {
-            fileSystem_.lockForWriting(opened.handle);
-        } catch (const host::FileError& error) {
-            giveBack(opened.handle);
-            raiseFileError(error, FileOperation::openWrite, site);
-        }
-    }
-    entry->adopt(opened, std::move(fileName.fullPath));
+    if (!opened.characterDevice)
+        callHost(FileOperation::openWrite, site, [&] { fileSystem_.lockForWriting(opened.handle); });
+    entry->adopt(opening.keep(), std::move(fileName.fullPath));
     entries_[fileNumber] = std::move(entry);
 }
 
@@ -219,16 +212,11 @@ void FileTable::requireFree(int fileNumber, Site site) const {
 }
 
 void FileTable::takeHostFile(int fileNumber, FileMode mode, const host::OpenedFile& opened, Site site) {
-    std::unique_ptr<Entry> entry;
-    try {
-        requireFree(fileNumber, site);
-        entry = makeEntry(mode, site);
-    } catch (const RunError&) {
-        giveBack(opened.handle);
-        throw;
-    }
-    refuseSameHostFile(opened, mode, site);
-    entry->adopt(opened, TextLine{}, false);
+    Opening opening(fileSystem_, opened);
+    requireFree(fileNumber, site);
+    std::unique_ptr<Entry> entry = makeEntry(mode, site);
+    refuseSameHostFile(opening.opened(), mode, site);
+    entry->adopt(opening.keep(), TextLine{}, false);
     entries_[fileNumber] = std::move(entry);
 }
 

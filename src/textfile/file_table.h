@@ -90,8 +90,8 @@ private:
     void requireFree(int fileNumber, Site site) const;
     // Takes a file the host opened under a host path into the table.
     void takeHostFile(int fileNumber, FileMode mode, const host::OpenedFile& opened, Site site);
-    void refuseSameHostFile(const host::OpenedFile& opened, FileMode mode, Site site);
-    void giveBack(host::FileHandle handle);
+    void refuseSameHostFile(const host::OpenedFile& opened, FileMode mode, Site site) const;
+    host::OpenedFile openOutput(const TextLine& fullPath, Site site);
     void closeOne(int fileNumber);
 
     host::FileSystem& fileSystem_;

@@ -24,19 +24,22 @@ namespace {
 // No core files from the signals that would write one.
 const std::string noCore = "ulimit -c 0 && exec ";
 
-TEST_F(WholeRun, QuitAbortAndCrashSignalsPutTheTerminalBack) {
-    for (const int signal : {SIGQUIT, SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL}) {
+TEST_F(WholeRun, EverySignalThatEndsTheRunPutsTheTerminalBack) {
+    // Requests to end, and the crash signals.
+    for (const int signal : {SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGPROF, SIGVTALRM, SIGXCPU, SIGPOLL, SIGPWR,
+                             SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGSYS, SIGTRAP}) {
         PtyHarness run;
         run.start("/bin/sh", {"-c", noCore + TOLMAR_BINARY}, directory_.string());
         ASSERT_TRUE(run.waitForText(19, "Datei ? "));
-        run.sendKeys("abc");
-        ASSERT_TRUE(run.waitForText(19, "Datei ? abc"));
+        run.sendKeys("abc\x14");  // and the key bar
+        ASSERT_TRUE(run.waitFor([&] { return run.rowBytes(19) == padded("Datei ? abc") && run.rowBytes(25) == keyBar; }));
         ::kill(run.pid(), signal);
         EXPECT_TRUE(endedBy(run.waitExit(), signal)) << signal;
         // The answer's row is ended: the shell's word for the signal is not
         // glued to it.
         EXPECT_EQ(run.rowBytes(19), padded("Datei ? abc")) << signal;
         EXPECT_EQ(run.cursor(), (CursorCell{20, 1})) << signal;
+        EXPECT_EQ(run.rowBytes(25), padded("")) << signal << ": the key bar is left for the shell";
         expectGivenBack(run, std::to_string(signal));
     }
 }
@@ -102,30 +105,40 @@ TEST_F(WholeRun, TerminationWhileAnOpenWaitsForTheOtherEnd) {
 TEST_F(WholeRun, StopAndFgGiveTheTerminalBackAndTakeItAgain) {
     put("ABC.SCM", "LayerCall( x 8 )\r\n");
     // A shell with job control, as at an interactive prompt: the run is its
-    // job, the shell writes and reads a line while the job is stopped, and
-    // fg continues it. The inner shell tells the job's process id.
+    // job, stopped twice (the second stop finds the first one's handling in
+    // place again); the shell writes and reads a line while the job is
+    // stopped, and fg continues it. The inner shell tells the job's process id.
     const std::string script = std::string("set -m; sh -c 'echo $$ >PID; exec ") + TOLMAR_BINARY +
-                               "'; echo STOPPED; read line; fg";
+                               "'; echo STOPPED; read line; fg; echo STOPPED; read line; fg";
     h.start("/bin/sh", {"-c", script}, directory_.string());
-    answer("ab");
-    ASSERT_TRUE(h.waitForText(19, "Datei ? ab"));
+    answer("ab\x14");  // with the key bar shown
+    ASSERT_TRUE(h.waitFor([&] { return h.rowBytes(19) == padded("Datei ? ab") && h.rowBytes(25) == keyBar; }))
+        << screen();
     pid_t job = 0;
     ASSERT_TRUE(h.waitFor([&] {
         std::ifstream(directory_ / "PID") >> job;
         return job > 0;
     }));
-    ::kill(job, SIGTSTP);
-    ASSERT_TRUE(h.waitFor([&] { return processState(job) == 'T' && h.output().find("STOPPED") != std::string::npos; }))
-        << screen();
-    // What the shell wrote on the stop begins a row of its own.
-    EXPECT_EQ(h.rowText(20).rfind("STOPPED", 0), 0u) << screen();
-    expectGivenBack(h, "while stopped");
+    for (const std::string round : {"first", "second"}) {
+        const std::size_t before = h.output().size();
+        ::kill(job, SIGTSTP);
+        ASSERT_TRUE(h.waitFor([&] {
+            return processState(job) == 'T' && h.output().find("STOPPED", before) != std::string::npos;
+        })) << round << "\n" << screen();
+        // What the shell wrote on the stop begins a row of its own, and the
+        // key bar is gone.
+        EXPECT_EQ(h.rowText(20).rfind("STOPPED", 0), 0u) << round << "\n" << screen();
+        EXPECT_EQ(h.rowBytes(25), padded("")) << round << ": the key bar is left for the shell";
+        expectGivenBack(h, round + " stop");
 
-    h.sendKeys("go\r");  // the shell's read, then fg
-    ASSERT_TRUE(h.waitFor([&] { return !h.modesRestored() && h.rowBytes(19) == padded("Datei ? ab") && h.cursorVisible(); }))
-        << screen();
-    EXPECT_EQ(h.cursor(), (CursorCell{19, 11}));
-    EXPECT_EQ(screen().find("STOPPED"), std::string::npos) << "the screen is drawn anew";
+        h.sendKeys("go\r");  // the shell's read, then fg
+        ASSERT_TRUE(h.waitFor([&] {
+            return !h.modesRestored() && h.rowBytes(19) == padded("Datei ? ab") && h.rowBytes(25) == keyBar &&
+                   h.cursorVisible();
+        })) << round << "\n" << screen();
+        EXPECT_EQ(h.cursor(), (CursorCell{19, 11})) << round;
+        EXPECT_EQ(screen().find("STOPPED"), std::string::npos) << round << ": the screen is drawn anew";
+    }
     h.sendKeys("c.scm\r");  // the answer goes on where it stood, Enter as CR
     EXPECT_EQ(exitCode(h.waitExit()), 0) << screen();
     EXPECT_EQ(h.rowBytes(7), padded("                                 FERTIG!"));
@@ -179,7 +192,7 @@ TEST_F(WholeRun, TerminationAtTheKeyPromptEndsItsRow) {
     start();
     answer("nix.scm\r");
     ASSERT_TRUE(h.waitFor([&] { return h.rowBytes(24) == padded(keyPrompt); }));
-    h.pump(300ms);
+    ASSERT_TRUE(waitPastTheKeyPromptPause(h));
     ::kill(h.pid(), SIGTERM);
     EXPECT_TRUE(endedBy(h.waitExit(), SIGTERM));
     // The shell's next output begins on a row of its own.
@@ -217,7 +230,7 @@ TEST_F(WholeRun, HangUpAtTheKeyPromptEndsByIt) {
     start();
     answer("nix.scm\r");
     ASSERT_TRUE(h.waitFor([&] { return h.rowBytes(24) == padded(keyPrompt); }));
-    h.pump(300ms);  // past the pause: the prompt waits for its key
+    ASSERT_TRUE(waitPastTheKeyPromptPause(h));
     h.hangUp();
     EXPECT_TRUE(endedBy(h.waitExit(), SIGHUP));
 }

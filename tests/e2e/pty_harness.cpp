@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
@@ -156,6 +157,22 @@ void PtyHarness::sendKeys(std::string_view bytes) {
         if (n <= 0) return;
         bytes.remove_prefix(static_cast<std::size_t>(n));
     }
+}
+
+bool PtyHarness::keysTaken() const {
+    // Asked on the child's side. A poll there first moves what is still on
+    // its way from this side into what the child can read (a count alone
+    // may miss it), and with the child's raw mode any byte makes it
+    // readable.
+    const char* name = ::ptsname(master_);
+    const int slave = name != nullptr ? ::open(name, O_RDWR | O_NOCTTY) : -1;
+    if (slave < 0) return false;
+    pollfd p{slave, POLLIN, 0};
+    const bool readable = ::poll(&p, 1, 0) != 0;
+    int waiting = -1;
+    const bool counted = ::ioctl(slave, FIONREAD, &waiting) == 0;
+    ::close(slave);
+    return !readable && counted && waiting == 0;
 }
 
 void PtyHarness::resize(int rows, int columns) {

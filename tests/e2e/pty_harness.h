@@ -47,6 +47,9 @@ public:
     void start(const std::string& binary, const std::vector<std::string>& args = {},
                const std::string& cwd = {}, const std::vector<std::string>& env = {});
     void sendKeys(std::string_view bytes);
+    // Whether the child has read every byte sent to it so far (while it has
+    // the terminal in raw mode).
+    bool keysTaken() const;
     // The terminal's new size, as a window resized by its user: the child
     // gets SIGWINCH, and the emulator resets its scroll region, as xterm and
     // tmux do.

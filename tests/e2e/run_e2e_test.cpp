@@ -241,7 +241,7 @@ TEST_F(WholeRun, TerminationSignalAtTheKeyPromptPutsTheTerminalBack) {
     start();
     answer("nix.scm\r");
     ASSERT_TRUE(h.waitFor([&] { return h.rowBytes(24) == padded(keyPrompt); }));
-    h.pump(300ms);
+    ASSERT_TRUE(waitPastTheKeyPromptPause(h));
     ::kill(h.pid(), SIGHUP);
     EXPECT_TRUE(endedBy(h.waitExit(), SIGHUP));
     EXPECT_TRUE(h.modesRestored());

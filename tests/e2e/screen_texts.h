@@ -27,6 +27,8 @@ inline std::string padded(std::string text) {
 
 inline const std::string reportTail = " in Zeile Keine Zeilennummer in Modul TOLMAR   an Adresse ";
 inline const std::string keyPrompt = "Beliebige Taste zum Fortfahren dr\x81" "cken";
+// The last row with the key bar shown (Ctrl-T).
+inline const std::string keyBar = padded("1       2       3       4       5       6       7       8       9       10");
 
 // Rows 1 to 18 after the start.
 inline const char* const banner[18] = {

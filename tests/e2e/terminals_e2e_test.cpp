@@ -14,6 +14,7 @@
 
 #include "e2e/pty_harness.h"
 #include "e2e/whole_run.h"
+#include "host/posix/keyboard_posix.h"
 
 namespace tolmar::e2e {
 namespace {
@@ -27,16 +28,35 @@ void expectStillAsking(PtyHarness& run) {
     EXPECT_EQ(run.bells(), 0);
 }
 
-TEST_F(WholeRun, StsDeleteAndInsertWhereTermNamesSt) {
-    h.start(TOLMAR_BINARY, {}, directory_.string(), {"TERM=st-256color"});
-    answer("abcd\x1b[H\x1b[P");  // Home, Delete as st sends them
-    EXPECT_TRUE(h.waitFor([&] { return h.rowBytes(19) == padded("Datei ? bcd"); })) << screen();
-    h.sendKeys("\x1b[4hX");  // Insert, then X before the b
-    EXPECT_TRUE(h.waitFor([&] { return h.rowBytes(19) == padded("Datei ? Xbcd"); })) << screen();
-    expectStillAsking(h);
-    h.sendKeys("\x03");
-    EXPECT_TRUE(h.waitForText(19, "Datei ? Xbcd*Unterbrochen*"));
-    EXPECT_EQ(exitCode(pressKeyAtPrompt(20)), 0);
+// st sends its own forms whatever TERM it is given: xterm-256color where a
+// host lacks st's terminfo.
+TEST_F(WholeRun, StsKeysUnderAnyTerm) {
+    for (const char* term : {"TERM=st-256color", "TERM=xterm-256color"}) {
+        PtyHarness run;
+        run.start(TOLMAR_BINARY, {}, directory_.string(), {term});
+        ASSERT_TRUE(run.waitForText(19, "Datei ? ")) << term;
+        const auto shows = [&](const std::string& row) {
+            return run.waitFor([&] { return run.rowBytes(19) == padded(row); });
+        };
+        run.sendKeys("abcd\x1b[H\x1b[P");  // Home, Delete
+        EXPECT_TRUE(shows("Datei ? bcd")) << term << "\n" << run.screenText();
+        run.sendKeys("\x1b[4hX");  // Insert, then X before the b
+        EXPECT_TRUE(shows("Datei ? Xbcd")) << term << "\n" << run.screenText();
+        run.sendKeys("\x1b[J");  // Ctrl-End cuts the answer after the X
+        EXPECT_TRUE(shows("Datei ? X")) << term << "\n" << run.screenText();
+        EXPECT_EQ(run.bells(), 0) << term;
+        // Ctrl-Delete rings; what is typed right after it is typed, no part
+        // of a mouse report.
+        run.sendKeys("\x1b[M");
+        ASSERT_TRUE(run.waitFor([&] { return run.keysTaken(); })) << term;
+        run.sendKeys("yz!");
+        EXPECT_TRUE(shows("Datei ? Xyz!")) << term << "\n" << run.screenText();
+        EXPECT_EQ(run.bells(), 1) << term;
+        EXPECT_FALSE(run.waitExit(200ms).has_value()) << term;
+        run.sendKeys("\x03");
+        EXPECT_TRUE(run.waitForText(19, "Datei ? Xyz!*Unterbrochen*")) << term;
+        EXPECT_EQ(exitCode(pressKeyAtKeyPrompt(run, 20)), 0) << term;
+    }
 }
 
 TEST_F(WholeRun, PauseOfTheLinuxConsoleStillInterrupts) {
@@ -207,15 +227,20 @@ TEST_F(WholeRun, DumbTerminalGetsNoEscapeOnAnyEnding) {
 }
 
 TEST_F(WholeRun, SlowLinkEscapeAndTheRestOfItsSequence) {
+    // The rest comes after the run has read the first bytes on their own,
+    // late, well within the run's wait for it.
+    const auto late = std::chrono::milliseconds(host::sequenceWaitMs / 3);
     start();
     answer("abc\x1b");
-    std::this_thread::sleep_for(80ms);
-    h.sendKeys("[D");  // the rest of Left, late
+    ASSERT_TRUE(h.waitFor([&] { return h.keysTaken(); }));
+    std::this_thread::sleep_for(late);
+    h.sendKeys("[D");  // the rest of Left
     h.sendKeys("X");
     EXPECT_TRUE(h.waitFor([&] { return h.rowBytes(19) == padded("Datei ? abX"); })) << screen();
     // An umlaut whose two bytes come apart.
     h.sendKeys("\xc3");
-    std::this_thread::sleep_for(80ms);
+    ASSERT_TRUE(h.waitFor([&] { return h.keysTaken(); }));
+    std::this_thread::sleep_for(late);
     h.sendKeys("\xa4");
     EXPECT_TRUE(h.waitFor([&] { return h.rowBytes(19) == padded("Datei ? abX\x84"); })) << screen();
     expectStillAsking(h);

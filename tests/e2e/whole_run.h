@@ -80,6 +80,14 @@ inline char processState(pid_t pid) {
     return close != std::string::npos && close + 2 < line.size() ? line[close + 2] : 0;
 }
 
+// Until the key prompt's pause is over and its wait for a key has begun. A
+// late reply of the terminal's, which is no key, waits unread through the
+// pause; the discard at its end or the wait itself takes it.
+inline bool waitPastTheKeyPromptPause(PtyHarness& run) {
+    run.sendKeys("\x1b[?62;22c");
+    return run.waitFor([&] { return run.keysTaken(); });
+}
+
 // Until the run has taken every byte written to the pipe (its source) and
 // sleeps in its next wait: a signal sent then finds all of them converted.
 inline bool waitUntilPipeTaken(PtyHarness& run, int pipe) {

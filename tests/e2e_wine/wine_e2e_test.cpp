@@ -100,6 +100,17 @@ protected:
         h.sendKeys(keys);
     }
     std::string screen() const { return h.screenText(); }
+    // From cmd with CON as the source; the run clears the screen once it is
+    // open. (The terminal's own Ctrl-Z, which would stop Wine, is switched
+    // off: a Windows console has none.)
+    void startReadingTheConsole() {
+        startFromCmd();
+        answer("con\r");
+        ASSERT_TRUE(h.waitFor([&] { return h.rowBytes(19) == padded(""); })) << screen();
+        termios modes = h.currentModes();
+        modes.c_cc[VSUSP] = _POSIX_VDISABLE;
+        h.setModes(modes);
+    }
     std::optional<int> pressKeyAtKeyPrompt(int row) {
         std::optional<int> status = e2e::pressKeyAtKeyPrompt(h, row, 10s);
         EXPECT_TRUE(status.has_value()) << screen();
@@ -245,20 +256,44 @@ TEST_F(WineRun, TheKeyboardAsTheSourceGivesOneLineThenError5) {
 }
 
 // CON reads the console's lines until Ctrl-Z and Enter at the start of a
-// line. (The terminal's own Ctrl-Z, which would stop Wine, is switched off:
-// a Windows console has none.)
+// line.
 TEST_F(WineRun, TheConsoleAsTheSourceEndsWithCtrlZThenEnter) {
-    startFromCmd();
-    answer("con\r");
-    ASSERT_TRUE(h.waitFor([&] { return h.rowBytes(19) == padded(""); })) << screen();
-    termios modes = h.currentModes();
-    modes.c_cc[VSUSP] = _POSIX_VDISABLE;
-    h.setModes(modes);
+    ASSERT_NO_FATAL_FAILURE(startReadingTheConsole());
     h.sendKeys("LayerCall( x 8 )\r");
     h.sendKeys("RefPoint( 7 x 0.5 )\r\x1a\r");
     EXPECT_EQ(exitCode(h.waitExit(30s)), 0) << screen();
     EXPECT_EQ(fileContent(directory_ / "OUTPUT.SCA"),
               ";NeueLayNr \r\nLayerCall( x NewNr )\r\nRefPoint( 7 x 0.5 E= 0.0 )\r\n");
+}
+
+// Two runs in one folder: while the first converts a slow source (lines
+// typed at the console, CON: Wine opens no pipe as a file), a second one
+// finds OUTPUT.SCA held (no write sharing), ends with 70 and leaves the
+// first run's file as it is.
+TEST_F(WineRun, ASecondRunOnTheSameOutputGetsSeventyAndTheFirstConvertsExactly) {
+    putFile(directory_ / "OTHER.SCM", "RefPoint( 7 other 0.5 )\r\n");
+    std::string head, tail, converted;
+    for (int i = 0; i < 80; ++i) {
+        const std::string n = std::to_string(i);
+        (i < 40 ? head : tail) += "Area( 5 x " + n + " )\r  LayerCall( :L" + n + " 8 )\r";
+        converted += "Area( 5 x " + n + " )\r\n;NeueLayNr \r\n  LayerCall( :L" + n + " NewNr )\r\n";
+    }
+    ASSERT_NO_FATAL_FAILURE(startReadingTheConsole());
+    h.sendKeys(head);
+    // The blocks filled by the first half are written out.
+    const std::size_t blocks = converted.find("L40") / 512 * 512;
+    std::error_code none;
+    ASSERT_TRUE(h.waitFor([&] { return fs::file_size(directory_ / "OUTPUT.SCA", none) == blocks; }, 30s)) << screen();
+
+    const Redirected second = runRedirected(windowsCommand(), directory_, "other.scm\r\n");
+    EXPECT_EQ(second.status, 255);
+    EXPECT_NE(second.output.find("\r\nZugriff verweigert" + reportTail + "0000:0130\r\n"), std::string::npos)
+        << second.output;
+    EXPECT_EQ(fileContent(directory_ / "OUTPUT.SCA"), converted.substr(0, blocks));
+
+    h.sendKeys(tail + "\x1a\r");
+    EXPECT_EQ(exitCode(h.waitExit(30s)), 0) << screen();
+    EXPECT_EQ(fileContent(directory_ / "OUTPUT.SCA"), converted);
 }
 
 // Sources with every line form, both rules, bytes above 127, NUL, long

@@ -173,12 +173,13 @@ TEST_P(FaultSweep, EveryHostCallFailedEndsWithItsReportAndKeepsWhatWasWritten) {
     ASSERT_EQ(good.disk.content(outputPath), goodOutput);
     const std::vector<Operation> calls = good.disk.calls();
     const std::vector<std::size_t> goodWrites = good.disk.writeSizes();
-    for (Operation operation : {Operation::currentDirectory, Operation::find, Operation::openRead,
-                                Operation::openWrite, Operation::lock, Operation::read, Operation::write,
-                                Operation::truncate, Operation::close}) {
+    for (Operation operation : {Operation::currentDirectory, Operation::find, Operation::openRead, Operation::lock,
+                                Operation::read, Operation::write, Operation::truncate, Operation::close}) {
         ASSERT_NE(std::count(calls.begin(), calls.end(), operation), 0) << operationName(operation);
     }
+    // A new output is created and opened in one call.
     ASSERT_EQ(std::count(calls.begin(), calls.end(), Operation::create), outputExists ? 0 : 1);
+    ASSERT_EQ(std::count(calls.begin(), calls.end(), Operation::openWrite), outputExists ? 1 : 0);
 
     // The phase of each call follows from the order of the run: the source
     // is opened, then the output (its lock the last call of that), then the

@@ -50,7 +50,6 @@ TEST(KeyDecoderTest, NamedKeysInEachTerminalsForm) {
         {"\x1b[1;2P", KeyCode::other, 0}, {"\x1b[15;5~", KeyCode::other, 0}, {"\x1b[25~", KeyCode::other, 0},
         // Shift-Tab, keypad, Pause/Break
         {"\x1b[Z", KeyCode::other, 0}, {"\x1bOM", KeyCode::control, 13}, {"\x1bOq", KeyCode::character, '1'},
-        {"\x1b[P", KeyCode::ctrlBreak, 0},
         // modified-key reporting: Ctrl-Enter is Ctrl-J, Ctrl with a letter its
         // control byte, an unmodified key itself, other modifiers other
         {"\x1b[27;5;13~", KeyCode::control, 10}, {"\x1b[13;5u", KeyCode::control, 10},
@@ -79,21 +78,39 @@ TEST(KeyDecoderTest, NamedKeysInEachTerminalsForm) {
     }
 }
 
-TEST(KeyDecoderTest, StsDeleteAndInsertWhereTheTerminalIsSt) {
-    const KeyForms st{TerminalCharset::utf8, true};
+TEST(KeyDecoderTest, StsKeysUnderAnyTermAndPauseOnlyOnTheLinuxConsole) {
+    // st sends these whatever TERM it is given (often xterm-256color); the
+    // Linux console alone sends ESC [ P, for Pause.
+    const KeyForms linuxConsole{TerminalCharset::utf8, true};
     struct Case {
         const char* bytes;
-        KeyCode elsewhere;  // the Linux console's Pause, nothing known
-        KeyCode inSt;
+        KeyCode elsewhere;
+        KeyCode onTheLinuxConsole;
     };
-    for (const Case& c : {Case{"\x1b[P", KeyCode::ctrlBreak, KeyCode::del}, Case{"\x1b[4h", KeyCode::other, KeyCode::insert},
-                          Case{"\x1b[3~", KeyCode::del, KeyCode::del}, Case{"\x1b[2~", KeyCode::insert, KeyCode::insert},
-                          Case{"\x1b[1;2P", KeyCode::other, KeyCode::other}}) {
-        EXPECT_EQ(decodeKey(c.bytes, false)->key.code, c.elsewhere) << c.bytes + 1;
-        EXPECT_EQ(decodeKey(c.bytes, false, st)->key.code, c.inSt) << c.bytes + 1;
+    const std::vector<Case> cases = {
+        {"\x1b[P", KeyCode::del, KeyCode::ctrlBreak},     {"\x1b[4h", KeyCode::insert, KeyCode::insert},
+        {"\x1b[J", KeyCode::ctrlEnd, KeyCode::ctrlEnd},   {"\x1b[M", KeyCode::other, KeyCode::other},
+        {"\x1b[3~", KeyCode::del, KeyCode::del},          {"\x1b[2~", KeyCode::insert, KeyCode::insert},
+        // st's Shift-Home, Shift-End, Shift-Del, Ctrl-Ins, Shift-Ins: no meaning
+        {"\x1b[2J", KeyCode::other, KeyCode::other},      {"\x1b[K", KeyCode::other, KeyCode::other},
+        {"\x1b[2K", KeyCode::other, KeyCode::other},      {"\x1b[L", KeyCode::other, KeyCode::other},
+        {"\x1b[4l", KeyCode::other, KeyCode::other},      {"\x1b[1;2P", KeyCode::other, KeyCode::other},
+    };
+    for (const Case& c : cases) {
+        const std::string bytes = c.bytes;
+        for (const auto& [forms, code] : {std::pair{KeyForms{}, c.elsewhere}, std::pair{linuxConsole, c.onTheLinuxConsole}}) {
+            // Told at once, without waiting for more.
+            const auto decoded = decodeKey(bytes, false, forms);
+            ASSERT_TRUE(decoded.has_value()) << bytes.substr(1);
+            EXPECT_EQ(decoded->key.code, code) << bytes.substr(1) << (forms.linuxConsole ? " on the Linux console" : "");
+            EXPECT_EQ(decoded->consumed, bytes.size()) << bytes.substr(1);
+            EXPECT_FALSE(decoded->dropped) << bytes.substr(1);
+        }
     }
-    for (const char* term : {"st", "st-256color", "st-meta"}) EXPECT_TRUE(termIsSt(term)) << term;
-    for (const char* term : {"", "screen", "stterm", "xterm", "linux"}) EXPECT_FALSE(termIsSt(term)) << term;
+    for (const char* term : {"linux", "linux-16color", "linux2.6"}) EXPECT_TRUE(termIsLinuxConsole(term)) << term;
+    for (const char* term : {"", "st-256color", "xterm-256color", "screen.linux", "vt220"}) {
+        EXPECT_FALSE(termIsLinuxConsole(term)) << term;
+    }
 }
 
 TEST(KeyDecoderTest, ReportsOfTheTerminalAreDroppedWhole) {
@@ -119,10 +136,16 @@ TEST(KeyDecoderTest, ReportsOfTheTerminalAreDroppedWhole) {
         EXPECT_EQ(decoded->consumed, c.consumed) << c.bytes + 1;
     }
     // Not yet whole: more is waited for.
-    for (const char* part : {"\x1b[M !", "\x1b[<0;12", "\x1bP1$r2 q", "\x1b[?62"}) EXPECT_FALSE(decodeKey(part, false)) << part + 1;
-    // ESC [ M alone is a key (st's Ctrl-Delete), ESC P alone Alt with P.
-    EXPECT_EQ(decodeKey("\x1b[M", true)->key.code, KeyCode::other);
-    EXPECT_FALSE(decodeKey("\x1b[M", true)->dropped);
+    for (const char* part : {"\x1b[<0;12", "\x1bP1$r2 q", "\x1b[?62"}) EXPECT_FALSE(decodeKey(part, false)) << part + 1;
+    // ESC [ M without its three bytes is st's Ctrl-Delete, at once: what is
+    // typed after it stays. ESC P alone is Alt with P.
+    for (const char* typed : {"\x1b[M", "\x1b[Ma", "\x1b[Mab"}) {
+        const auto decoded = decodeKey(typed, false);
+        ASSERT_TRUE(decoded.has_value()) << typed + 1;
+        EXPECT_EQ(decoded->key.code, KeyCode::other) << typed + 1;
+        EXPECT_EQ(decoded->consumed, 3u) << typed + 1;
+        EXPECT_FALSE(decoded->dropped) << typed + 1;
+    }
     EXPECT_FALSE(decodeKey("\x1bP", true)->dropped);
     EXPECT_FALSE(decodeKey("\x1b[202~", false)->dropped);
 }

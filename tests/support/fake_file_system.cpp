@@ -69,6 +69,7 @@ void FakeFileSystem::addLink(const std::string& existing, const std::string& pat
 
 void FakeFileSystem::forgetRuns() {
     injections_.clear();
+    pending_.clear();
     space_.reset();
     readSizes_.clear();
     writeSizes_.clear();
@@ -95,8 +96,19 @@ void FakeFileSystem::failOn(Operation operation, FileFault fault, int skip) {
     injections_.push_back({operation, fault, skip});
 }
 
+void FakeFileSystem::beforeNext(Operation operation, std::function<void()> action) {
+    pending_.push_back({operation, std::move(action)});
+}
+
 void FakeFileSystem::maybeFail(Operation operation) {
     calls_.push_back(operation);
+    for (auto it = pending_.begin(); it != pending_.end(); ++it) {
+        if (it->first != operation) continue;
+        const std::function<void()> action = std::move(it->second);
+        pending_.erase(it);
+        action();
+        break;
+    }
     for (auto it = injections_.begin(); it != injections_.end(); ++it) {
         if (it->operation != operation) continue;
         if (it->skip-- > 0) continue;
@@ -209,11 +221,12 @@ host::OpenedFile FakeFileSystem::openWrite(const std::string& hostPath) {
     return open(hostPath);
 }
 
-void FakeFileSystem::create(const std::string& hostPath) {
+std::optional<host::OpenedFile> FakeFileSystem::create(const std::string& hostPath) {
     maybeFail(Operation::create);
     auto parent = nodeAt(parentOf(hostPath));
     if (!parent || !parent->directory) throw FileError(FileFault::pathNotFound);
-    if (!nodeAt(hostPath)) nodes_[hostPath] = makeNode();
+    if (nodeAt(hostPath)) return std::nullopt;
+    return openNode(nodes_[hostPath] = makeNode());
 }
 
 FakeFileSystem::Open& FakeFileSystem::handle(host::FileHandle handle) {

@@ -3,11 +3,13 @@
 // An in-memory host file system for tests, with faults on demand.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "host/file_system.h"
@@ -67,6 +69,10 @@ public:
 
     // The (skip + 1)-th call of operation from now on raises fault.
     void failOn(Operation operation, host::FileFault fault, int skip = 0);
+    // Another program's doing at the moment the next call of operation is
+    // made, before the call looks at anything (a link planted between the
+    // look-up and the creation).
+    void beforeNext(Operation operation, std::function<void()> action);
     // The medium takes this many more bytes; writes beyond it come up short.
     void limitSpace(std::size_t bytes) { space_ = bytes; }
 
@@ -82,7 +88,7 @@ public:
     host::Resolution find(std::string_view fullPath) override;
     host::OpenedFile openRead(const std::string& hostPath) override;
     host::OpenedFile openWrite(const std::string& hostPath) override;
-    void create(const std::string& hostPath) override;
+    std::optional<host::OpenedFile> create(const std::string& hostPath) override;
     host::OpenedFile openSerialPort(int number) override;
     std::size_t read(host::FileHandle handle, std::uint8_t* buffer, std::size_t size) override;
     std::size_t write(host::FileHandle handle, const std::uint8_t* data, std::size_t size) override;
@@ -139,6 +145,7 @@ private:
     int created_ = 0;
     std::map<host::FileHandle, Open> handles_;
     std::vector<Injection> injections_;
+    std::vector<std::pair<Operation, std::function<void()>>> pending_;
     std::optional<std::size_t> space_;
     std::vector<std::size_t> readSizes_;
     std::vector<std::size_t> writeSizes_;

@@ -331,6 +331,31 @@ TEST(FileTable, AnOutputHeldByAnotherRunGivesSeventyAndStaysAsItIs) {
     }
 }
 
+// What another program puts at OUTPUT.SCA between the look-up that found
+// none and the creation is not followed: it is looked up again and opened
+// by the rules for a file that was there.
+TEST(OpenForWriting, AFileOrLinkThatAppearsBeforeTheCreationIsOpenedAsOneThatWasThere) {
+    {
+        FakeFileSystem fs;
+        fs.addFile("/work/SRC.SCM", "source\r\n");
+        FileTable files(fs);
+        files.openForReading(1, "SRC.SCM");
+        fs.beforeNext(Operation::create, [&] { fs.addLink("/work/SRC.SCM", "/work/OUTPUT.SCA"); });
+        EXPECT_EQ(raised([&] { files.openForWriting(2, "OUTPUT.SCA"); }), 55);
+        files.closeAll();
+        EXPECT_EQ(fs.content("/work/SRC.SCM"), "source\r\n");
+        EXPECT_EQ(fs.openHandles(), 0);
+    }
+    FakeFileSystem fs;
+    FileTable files(fs);
+    fs.beforeNext(Operation::create, [&] { fs.addFile("/work/OUTPUT.SCA", "theirs, longer than ours\r\n"); });
+    files.openForWriting(2, "OUTPUT.SCA");
+    files.writeLine(2, "ours");
+    files.closeAll();
+    EXPECT_EQ(fs.content("/work/OUTPUT.SCA"), "ours\r\n");
+    EXPECT_EQ(fs.paths(), std::vector<std::string>{"/work/OUTPUT.SCA"});
+}
+
 // An identity the host could not tell says nothing: two such files are
 // told apart by their full paths alone.
 TEST(FileTable, UnknownIdentitiesAreNeverTheSameFile) {

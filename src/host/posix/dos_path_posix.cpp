@@ -137,12 +137,29 @@ bool isNetworkPath(std::string_view fullPath) {
 }
 
 std::vector<std::string> componentsBelowRoot(std::string_view fullPath, std::string_view workingDirectory) {
+    const auto isSeparator = [](char c) { return c == '\\' || c == '/'; };
     std::vector<std::string> components;
     std::string_view rest = fullPath.substr(std::min<std::size_t>(fullPath.size(), 2));  // the drive
+
+    // The working directory's names are the host's, and a host name may
+    // hold a backslash ("a\b" on Linux): each is matched as a whole where
+    // the path runs through it, and only the rest is split at separators.
+    for (std::string& hostName : hostComponents(workingDirectory)) {
+        while (rest.size() >= 2 && isSeparator(rest[0]) && isSeparator(rest[1])) rest.remove_prefix(1);
+        const std::string dosName = upperCaseAscii(hostName);
+        const std::size_t end = 1 + dosName.size();
+        const bool follows = rest.size() >= end && isSeparator(rest.front()) &&
+                             rest.substr(1, dosName.size()) == dosName &&
+                             (end == rest.size() || isSeparator(rest[end]));
+        if (!follows) break;
+        components.push_back(std::move(hostName));
+        rest.remove_prefix(end);
+    }
+
     std::string current;
     bool any = false;
     for (char c : rest) {
-        if (c == '\\' || c == '/') {
+        if (isSeparator(c)) {
             if (!current.empty()) components.push_back(std::move(current));
             current.clear();
             any = true;
@@ -154,12 +171,6 @@ std::vector<std::string> componentsBelowRoot(std::string_view fullPath, std::str
         components.push_back(std::move(current));
     } else if (any && !components.empty()) {
         components.emplace_back();
-    }
-
-    std::size_t index = 0;
-    for (std::string& hostName : hostComponents(workingDirectory)) {
-        if (index == components.size() || upperCaseAscii(hostName) != components[index]) break;
-        components[index++] = std::move(hostName);
     }
     return components;
 }

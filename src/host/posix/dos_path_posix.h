@@ -43,8 +43,9 @@ bool isNetworkPath(std::string_view fullPath);
 
 // "C:\DIR\NAME.EXT" as components below the root; a trailing separator
 // stays as an empty last component. Where the path runs through the working
-// directory, its own spelling is put back, so that a folder beside it that
-// differs only in case (proj and PROJ) is never taken in its place.
+// directory, its own names are put back whole, so that a folder beside it
+// that differs only in case (proj and PROJ) is never taken in its place,
+// nor one named by splitting a name that holds a backslash (a\b as a/b).
 std::vector<std::string> componentsBelowRoot(std::string_view fullPath, std::string_view workingDirectory);
 
 }  // namespace tolmar::host

@@ -15,11 +15,6 @@
 namespace tolmar::host {
 namespace {
 
-// How long the next byte of a sequence (or of one UTF-8 character) may take
-// to come. Keys send their sequences in one go, but over ssh their bytes may
-// come apart; a person cannot type ESC and [ this fast.
-constexpr int sequenceWaitMs = 150;
-constexpr int keyPromptPauseMs = 150;
 // How long a terminal may take to answer a request. Terminals answer at
 // once; one that answers nothing at all costs this at the start.
 constexpr int replyWaitMs = 250;

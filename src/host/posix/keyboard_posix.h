@@ -8,6 +8,13 @@
 
 namespace tolmar::host {
 
+// How long the next byte of a sequence (or of one UTF-8 character) may take
+// to come. Keys send their sequences in one go, but over ssh their bytes may
+// come apart; a person cannot type ESC and [ this fast.
+inline constexpr int sequenceWaitMs = 150;
+// The key prompt's pause before it waits.
+inline constexpr int keyPromptPauseMs = 150;
+
 // Keys from a terminal in raw mode (the terminal object sets the mode).
 class PosixKeyboard final : public Keyboard {
 public:

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string>
 
+#include "host/posix/descriptor_io.h"
 #include "host/posix/posix_file_errors.h"
 #include "host/posix/waiting.h"
 #include "host/termination.h"
@@ -30,22 +31,38 @@ namespace {
 }
 
 std::vector<std::string> listDirectory(const std::string& path) {
-    DIR* dir = ::opendir(path.c_str());
+    DIR* dir = retryInterrupted([&] { return ::opendir(path.c_str()); });
     if (dir == nullptr) raiseDirectoryErrno(errno);
     std::vector<std::string> names;
-    while (const dirent* entry = ::readdir(dir)) {
+    for (;;) {
+        // The end of the entries leaves errno as it was; a failure sets it.
+        errno = 0;
+        const dirent* entry = ::readdir(dir);
+        if (entry == nullptr) {
+            if (errno == EINTR) continue;
+            const int error = errno;
+            ::closedir(dir);
+            if (error != 0) raiseErrno(error);
+            return names;
+        }
         if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
         names.emplace_back(entry->d_name);
     }
-    ::closedir(dir);
-    return names;
 }
 
-OpenedFile openedFrom(int fd, const struct stat& status) {
+// What the table needs to know of a file just opened; the descriptor is
+// closed again where it cannot be told.
+OpenedFile describe(int fd) {
+    struct stat opened {};
+    if (retryInterrupted([&] { return ::fstat(fd, &opened); }) != 0) {
+        const int error = errno;
+        ::close(fd);
+        raiseErrno(error);
+    }
     OpenedFile file;
     file.handle = PosixFileSystem::handleOf(fd);
-    file.identity = {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino), true};
-    file.characterDevice = S_ISCHR(status.st_mode);
+    file.identity = {static_cast<std::uint64_t>(opened.st_dev), static_cast<std::uint64_t>(opened.st_ino), true};
+    file.characterDevice = S_ISCHR(opened.st_mode);
     return file;
 }
 
@@ -59,31 +76,30 @@ std::string_view folderOf(std::string_view hostPath) {
 // signal could not reach it. Such a file is read and written only after a
 // wait until it is ready (waitUntilReady), a wait that the signal ends. A
 // device is opened without blocking, as a serial line without carrier would
-// block the open; a pipe's open, which waits for its other end as it
+// block the open; so is a pipe to write to, whose open then fails (ENXIO)
+// where nobody reads it, rather than waiting for a reader that no key can
+// stop. A pipe's open for reading, which waits for its other end as it
 // should, goes through openWaiting.
 OpenedFile openWith(const std::string& hostPath, int accessMode, bool& waits) {
     struct stat before {};
-    if (::stat(hostPath.c_str(), &before) != 0) raiseErrno(errno);
-    if (S_ISDIR(before.st_mode)) throw FileError(FileFault::accessDenied);
-    waits = !S_ISREG(before.st_mode);
-    const bool device = S_ISCHR(before.st_mode);
-    const int flags = accessMode | O_NOCTTY | O_CLOEXEC | (device ? O_NONBLOCK : 0);
-    int fd;
-    if (S_ISFIFO(before.st_mode)) {
-        fd = openWaiting(hostPath.c_str(), flags);
-    } else {
-        do {
-            fd = ::open(hostPath.c_str(), flags);
-        } while (fd < 0 && errno == EINTR);
-    }
-    if (fd < 0) raiseErrno(errno);
-    struct stat opened {};
-    if (::fstat(fd, &opened) != 0) {
-        int error = errno;
-        ::close(fd);
+    if (retryInterrupted([&] { return ::stat(hostPath.c_str(), &before); }) != 0) {
+        const int error = errno;
+        // A link to nothing: the name is taken, so no file can be made there.
+        struct stat link {};
+        if (error == ENOENT && accessMode == O_WRONLY &&
+            retryInterrupted([&] { return ::lstat(hostPath.c_str(), &link); }) == 0)
+            throw FileError(FileFault::accessDenied);
         raiseErrno(error);
     }
-    return openedFrom(fd, opened);
+    if (S_ISDIR(before.st_mode)) throw FileError(FileFault::accessDenied);
+    waits = !S_ISREG(before.st_mode);
+    const bool waitsForOtherEnd = S_ISFIFO(before.st_mode) && accessMode == O_RDONLY;
+    const bool nonBlocking = S_ISCHR(before.st_mode) || (S_ISFIFO(before.st_mode) && !waitsForOtherEnd);
+    const int flags = accessMode | O_NOCTTY | O_CLOEXEC | (nonBlocking ? O_NONBLOCK : 0);
+    const int fd = waitsForOtherEnd ? openWaiting(hostPath.c_str(), flags)
+                                    : retryInterrupted([&] { return ::open(hostPath.c_str(), flags); });
+    if (fd < 0) raiseErrno(errno);
+    return describe(fd);
 }
 
 }  // namespace
@@ -91,8 +107,11 @@ OpenedFile openWith(const std::string& hostPath, int accessMode, bool& waits) {
 std::string PosixFileSystem::workingDirectory() {
     std::string buffer(256, '\0');
     for (;;) {
-        if (::getcwd(buffer.data(), buffer.size()) != nullptr) {
+        if (retryInterrupted([&] { return ::getcwd(buffer.data(), buffer.size()); }) != nullptr) {
             buffer.resize(std::strlen(buffer.c_str()));
+            // A folder the process cannot reach from the root (some systems
+            // give "(unreachable)/..."): no DOS path leads to it.
+            if (buffer.empty() || buffer.front() != '/') throw FileError(FileFault::pathNotFound);
             return buffer;
         }
         if (errno != ERANGE) raiseDirectoryErrno(errno);
@@ -121,13 +140,16 @@ Resolution PosixFileSystem::resolve(const std::vector<std::string>& components) 
         }
         std::string exact = path + "/" + hostSpelling(component);
         struct stat st {};
-        if (::lstat(exact.c_str(), &st) == 0) {
+        const auto exists = [&st](const std::string& name) {
+            return retryInterrupted([&] { return ::lstat(name.c_str(), &st); }) == 0;
+        };
+        if (exists(exact)) {
             path = std::move(exact);
             continue;
         }
         if (errno != ENOENT) raiseDirectoryErrno(errno);
         // The working directory's own components come as the host spells them.
-        if (std::string asIs = path + "/" + component; asIs != exact && ::lstat(asIs.c_str(), &st) == 0) {
+        if (std::string asIs = path + "/" + component; asIs != exact && exists(asIs)) {
             path = std::move(asIs);
             continue;
         }
@@ -175,7 +197,7 @@ OpenedFile PosixFileSystem::openSerialPort(int number) {
     }
     const int fd = descriptorOf(file.handle);
     Use& use = useOf(file.handle);
-    if (::tcgetattr(fd, &use.settings) != 0) {
+    if (retryInterrupted([&] { return ::tcgetattr(fd, &use.settings); }) != 0) {
         const int error = errno;
         ::close(fd);
         // Something at that place that is no serial port.
@@ -192,7 +214,7 @@ OpenedFile PosixFileSystem::openSerialPort(int number) {
     port.c_cc[VTIME] = 0;
     ::cfsetispeed(&port, B9600);
     ::cfsetospeed(&port, B9600);
-    if (::tcsetattr(fd, TCSANOW, &port) != 0) {
+    if (retryInterrupted([&] { return ::tcsetattr(fd, TCSANOW, &port); }) != 0) {
         const int error = errno;
         ::close(fd);
         raiseErrno(error);
@@ -202,13 +224,18 @@ OpenedFile PosixFileSystem::openSerialPort(int number) {
     return file;
 }
 
-void PosixFileSystem::create(const std::string& hostPath) {
-    int fd;
-    do {
-        fd = ::open(hostPath.c_str(), O_WRONLY | O_CREAT | O_NOCTTY | O_CLOEXEC, 0666);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) raiseDirectoryErrno(errno);
-    ::close(fd);
+// O_EXCL: a name taken meanwhile, a link to nothing included, fails
+// rather than being followed.
+std::optional<OpenedFile> PosixFileSystem::create(const std::string& hostPath) {
+    const int fd = retryInterrupted(
+        [&] { return ::open(hostPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666); });
+    if (fd < 0) {
+        if (errno == EEXIST) return std::nullopt;
+        raiseDirectoryErrno(errno);
+    }
+    const OpenedFile file = describe(fd);
+    useOf(file.handle) = Use{};
+    return file;
 }
 
 std::size_t PosixFileSystem::read(FileHandle handle, std::uint8_t* buffer, std::size_t size) {
@@ -253,21 +280,22 @@ std::size_t PosixFileSystem::write(FileHandle handle, const std::uint8_t* data, 
 
 void PosixFileSystem::truncate(FileHandle handle) {
     const int descriptor = descriptorOf(handle);
+    struct stat status {};
+    if (retryInterrupted([&] { return ::fstat(descriptor, &status); }) != 0) raiseErrno(errno);
+    // Only a file has a length and a start; a pipe has neither.
+    if (!S_ISREG(status.st_mode)) return;
     // A file that is empty already (the output just created) has nothing to
     // cut. ext4 takes a cut to length 0 as a file being replaced and starts
     // writing all of it back when it is closed, which the run would wait for.
-    struct stat status {};
-    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size != 0) {
-        if (::ftruncate(descriptor, 0) != 0) raiseErrno(errno);
-    }
-    if (::lseek(descriptor, 0, SEEK_SET) < 0) raiseErrno(errno);
+    if (status.st_size != 0 && retryInterrupted([&] { return ::ftruncate(descriptor, 0); }) != 0) raiseErrno(errno);
+    if (retryInterrupted([&] { return ::lseek(descriptor, 0, SEEK_SET); }) < 0) raiseErrno(errno);
 }
 
 OpenedFile PosixFileSystem::openStandardStream(StandardStream stream) {
     const int fd = stream == StandardStream::input ? STDIN_FILENO : STDOUT_FILENO;
     struct stat status {};
-    if (::fstat(fd, &status) != 0) raiseErrno(errno);
-    const OpenedFile file = openedFrom(fd, status);
+    if (retryInterrupted([&] { return ::fstat(fd, &status); }) != 0) raiseErrno(errno);
+    const OpenedFile file = describe(fd);
     useOf(file.handle) = Use{};
     // A pipe or a terminal can keep the program waiting.
     useOf(file.handle).waits = !S_ISREG(status.st_mode);
@@ -288,12 +316,13 @@ std::string PosixFileSystem::pathBeside(const std::string& hostPath, std::string
 
 HostEntry PosixFileSystem::inspect(const std::string& hostPath) {
     struct stat status {};
-    if (::stat(hostPath.c_str(), &status) != 0) {
+    if (retryInterrupted([&] { return ::stat(hostPath.c_str(), &status); }) != 0) {
         if (errno == ENOENT) {
             // The file is missing, or a folder on the way: that one is a failure.
             const std::string folder(folderOf(hostPath));
             struct stat folderStatus {};
-            if (folder.empty() || (::stat(folder.c_str(), &folderStatus) == 0 && S_ISDIR(folderStatus.st_mode)))
+            if (folder.empty() || (retryInterrupted([&] { return ::stat(folder.c_str(), &folderStatus); }) == 0 &&
+                                   S_ISDIR(folderStatus.st_mode)))
                 return {};
         }
         raiseDirectoryErrno(errno);
@@ -315,14 +344,11 @@ OpenedFile PosixFileSystem::createBeside(const std::string& hostPath, std::strin
     for (int attempt = 0;; ++attempt) {
         createdPath = stem;
         createdPath.append(std::to_string(attempt)).append(".tmp");
-        int fd;
-        do {
-            fd = ::open(createdPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
-        } while (fd < 0 && errno == EINTR);
+        const int fd = retryInterrupted([&] {
+            return ::open(createdPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
+        });
         if (fd >= 0) {
-            struct stat status {};
-            ::fstat(fd, &status);
-            const OpenedFile file = openedFrom(fd, status);
+            const OpenedFile file = describe(fd);
             useOf(file.handle) = Use{};
             return file;
         }
@@ -332,19 +358,15 @@ OpenedFile PosixFileSystem::createBeside(const std::string& hostPath, std::strin
 }
 
 void PosixFileSystem::replace(const std::string& fromPath, const std::string& toPath) {
-    if (::rename(fromPath.c_str(), toPath.c_str()) != 0) raiseErrno(errno);
+    if (retryInterrupted([&] { return ::rename(fromPath.c_str(), toPath.c_str()); }) != 0) raiseErrno(errno);
 }
 
 void PosixFileSystem::remove(const std::string& hostPath) {
-    if (::unlink(hostPath.c_str()) != 0) raiseErrno(errno);
+    if (retryInterrupted([&] { return ::unlink(hostPath.c_str()); }) != 0) raiseErrno(errno);
 }
 
 void PosixFileSystem::lockForWriting(FileHandle handle) {
-    int result;
-    do {
-        result = ::flock(descriptorOf(handle), LOCK_EX | LOCK_NB);
-    } while (result != 0 && errno == EINTR);
-    if (result == 0) return;
+    if (retryInterrupted([&] { return ::flock(descriptorOf(handle), LOCK_EX | LOCK_NB); }) == 0) return;
     if (errno == EWOULDBLOCK || errno == EAGAIN) throw FileError(FileFault::sharingConflict);
     // A file system that keeps no locks (ENOLCK, EOPNOTSUPP, EINVAL...): the
     // run goes on without one.

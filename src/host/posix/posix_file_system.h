@@ -33,7 +33,7 @@ public:
     Resolution find(std::string_view fullPath) override;
     OpenedFile openRead(const std::string& hostPath) override;
     OpenedFile openWrite(const std::string& hostPath) override;
-    void create(const std::string& hostPath) override;
+    std::optional<OpenedFile> create(const std::string& hostPath) override;
     // COM1 and COM2 are /dev/ttyS0 and /dev/ttyS1, taken at 9600 baud, 8
     // data bits, no parity, 1 stop bit, no flow control, raw; a port that
     // sends no byte for 5 seconds raises timedOut.

@@ -5,6 +5,8 @@
 //   CAN (0x18)           ends any sequence the signal cut short
 //   CSI r                DECSTBM without rows: whole screen again
 //   CSI 0 m              SGR reset
+//   CSI n ; 1 H CSI 2 K  CUP to the last row and EL: it is erased where the
+//                        run drew on it (the key bar)
 //   CSI row ; col H      CUP: the cursor where the program left it
 //   CR LF                its row ended, where the cursor is not at its start
 //   CSI n SP q           DECSCUSR: the form the terminal had at start where
@@ -46,13 +48,26 @@ volatile std::sig_atomic_t stoppedWhileTaken = 0;  // given back for a stop, to 
 volatile std::sig_atomic_t continued = 0;         // taken again: the screen must be drawn anew
 volatile std::sig_atomic_t rowEnded = 0;          // the handler ended the cursor's row
 volatile std::sig_atomic_t resized = 0;           // the screen must be set again at its new size
+volatile std::sig_atomic_t signalLastRow = 0;  // the terminal's row of the key bar; 0: the last row is blank
 volatile std::sig_atomic_t signalRow = 1;
 volatile std::sig_atomic_t signalColumn = 1;
 volatile std::sig_atomic_t signalCursorForm = 0;
 volatile std::sig_atomic_t signalPlain = 0;  // the terminal knows no escape sequences
 
-constexpr std::array endingSignals = {SIGTERM, SIGHUP, SIGQUIT};
-constexpr std::array fatalSignals = {SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL};
+// Besides the usual three, every signal that would end the process by its
+// default and that nothing of the program's sends: from outside, a request
+// to end like SIGTERM.
+constexpr int endingSignals[] = {
+    SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGPROF, SIGVTALRM, SIGXCPU,
+#ifdef SIGPOLL
+    SIGPOLL,
+#endif
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+};
+// A fault of the program's own, or raised as one.
+constexpr int fatalSignals[] = {SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGSYS, SIGTRAP};
 bool handlersInstalled = false;
 bool stopHandlersInstalled = false;
 struct sigaction previousInt{};
@@ -97,7 +112,7 @@ void appendText(char* buffer, std::size_t& length, const char* text) {
 // Puts the terminal back as the run found it, from a handler.
 void putTerminalBack() {
     if (!signalActive) return;
-    char buffer[112];
+    char buffer[160];
     std::size_t length = 0;
     rowEnded = signalColumn > 1 ? 1 : 0;
     if (signalPlain) {
@@ -108,6 +123,10 @@ void putTerminalBack() {
         return;
     }
     appendText(buffer, length, "\x18\x1b[r\x1b[0m\x1b[");
+    if (signalLastRow > 0) {
+        appendNumber(buffer, length, signalLastRow);
+        appendText(buffer, length, ";1H\x1b[2K\x1b[");
+    }
     appendNumber(buffer, length, signalRow);
     buffer[length++] = ';';
     appendNumber(buffer, length, signalColumn);
@@ -133,7 +152,11 @@ void takeTerminalAgain() {
 }
 
 void onTermination(int signal) {
-    if (noteTermination(signal)) return;
+    const int savedErrno = errno;  // the wake's write must not change what the interrupted call left
+    if (noteTermination(signal)) {
+        errno = savedErrno;
+        return;
+    }
     putTerminalBack();
     std::signal(signal, SIG_DFL);
     std::raise(signal);
@@ -241,6 +264,8 @@ void noteCursor(int row, int column) {
     signalRow = row;
     signalColumn = column;
 }
+
+void noteLastRow(int row, bool blank) { signalLastRow = blank ? 0 : row; }
 
 void setStartCursorFormForSignals(int form) { signalCursorForm = form; }
 

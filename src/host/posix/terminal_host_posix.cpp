@@ -44,7 +44,7 @@ TerminalHost openTerminalHost() {
         const std::string_view term = termVariable != nullptr ? termVariable : "";
         // Emacs' shell: no escape sequences, no requests, lines sent with LF.
         const bool dumb = term == "dumb";
-        const KeyForms forms{localeCharset(), termIsSt(term)};
+        const KeyForms forms{localeCharset(), termIsLinuxConsole(term)};
         auto terminal = std::make_unique<PosixTerminal>(screenFd, screenFd == tty, forms.charset, dumb);
         if (keyFd >= 0) {
             auto keyboard = std::make_unique<PosixKeyboard>(keyFd, forms, dumb);

@@ -147,6 +147,8 @@ void PosixTerminal::writeRow(int row, int column, std::string_view cp437) {
     const std::string_view run = cp437.substr(0, std::min(room, cp437.size()));
     for (char byte : run) appendGlyph(out_, static_cast<std::uint8_t>(byte), charset_);
     noteCursorAt(row, std::min(column + static_cast<int>(run.size()), size_.columns));
+    // The last row is only ever drawn whole: blanked, or the key bar.
+    if (row == size_.rows) noteLastRow(row - hiddenRows(), run.find_first_not_of(' ') == std::string_view::npos);
 }
 
 void PosixTerminal::scrollTextWindow() {

@@ -123,10 +123,11 @@ bool WindowsFileSystem::takeSerialPort(HANDLE handle, FileHandle file) {
 
 char WindowsFileSystem::currentDrive() {
     const std::wstring path = fullPathOf(L".");
-    // A current directory on a network share has no drive letter; DOS
-    // programs then see the first hard disk.
     if (path.size() >= 2 && path[1] == L':') return upperDrive(path[0]);
-    return 'C';
+    // A current directory with no drive letter (a network share as
+    // \\server\share) has no DOS path: a name relative to it fails rather
+    // than being looked for in another folder.
+    throw FileError(FileFault::pathNotFound);
 }
 
 bool WindowsFileSystem::hasDrive(char drive) {
@@ -214,16 +215,16 @@ OpenedFile WindowsFileSystem::openWrite(const std::string& hostPath) {
     return opened(openExisting(hostPath, GENERIC_WRITE));
 }
 
-void WindowsFileSystem::create(const std::string& hostPath) {
+std::optional<OpenedFile> WindowsFileSystem::create(const std::string& hostPath) {
     const std::wstring path = wideFromUtf8(hostPath);
     HANDLE handle =
         ::CreateFileW(path.c_str(), GENERIC_WRITE, shareWhileWriting, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
-        // Made meanwhile by someone else: it exists, which is all we asked.
-        if (::GetLastError() == ERROR_FILE_EXISTS) return;
-        raiseLastError();
+        const DWORD error = ::GetLastError();
+        if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) return std::nullopt;
+        throw FileError(faultFromWindowsError(error));
     }
-    ::CloseHandle(handle);
+    return opened(handle);
 }
 
 OpenedFile WindowsFileSystem::openSerialPort(int number) {

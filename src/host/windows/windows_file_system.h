@@ -29,7 +29,7 @@ public:
     Resolution find(std::string_view fullPath) override;
     OpenedFile openRead(const std::string& hostPath) override;
     OpenedFile openWrite(const std::string& hostPath) override;
-    void create(const std::string& hostPath) override;
+    std::optional<OpenedFile> create(const std::string& hostPath) override;
     // COM1 and COM2 are the system's ports of those names.
     OpenedFile openSerialPort(int number) override;
     std::size_t read(FileHandle handle, std::uint8_t* buffer, std::size_t size) override;

@@ -67,5 +67,32 @@ TEST(HostNames, HostSpellingIsTheUtf8OfTheGlyphs) {
     EXPECT_EQ(hostSpelling("OUTPUT.SCA"), "OUTPUT.SCA");
 }
 
+// The working directory's names come back whole and as the host spells
+// them, also where one holds a backslash; the rest is split at separators.
+TEST(HostNames, ComponentsBelowTheRootKeepTheWorkingDirectorysNamesWhole) {
+    const struct {
+        const char* fullPath;
+        const char* workingDirectory;
+        std::vector<std::string> components;
+    } cases[] = {
+        {"C:\\HOME\\ANN\\S.SCM", "/home/ann", {"home", "ann", "S.SCM"}},
+        {"C:\\HOME\\ANN", "/home/ann", {"home", "ann"}},
+        {"C:\\HOME\\ANN\\", "/home/ann", {"home", "ann", ""}},
+        {"C:\\HOME\\ANNA\\S.SCM", "/home/ann", {"home", "ANNA", "S.SCM"}},
+        {"C:/HOME\\\\ANN/SUB\\S.SCM", "/home/ann", {"home", "ann", "SUB", "S.SCM"}},
+        {"C:\\", "/home/ann", {}},
+        {"C:\\R\\A\\B\\S.SCM", "/r/a\\b", {"r", "a\\b", "S.SCM"}},
+        {"C:\\R\\A\\B", "/r/a\\b", {"r", "a\\b"}},
+        // Left by "..", or a folder beside it: split as typed.
+        {"C:\\R\\T.SCM", "/r/a\\b", {"r", "T.SCM"}},
+        {"C:\\R\\A\\BC\\S.SCM", "/r/a\\b", {"r", "A", "BC", "S.SCM"}},
+        {"C:\\R\\A\\S.SCM", "/r/a\\b", {"r", "A", "S.SCM"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.fullPath) + " in " + c.workingDirectory);
+        EXPECT_EQ(componentsBelowRoot(c.fullPath, c.workingDirectory), c.components);
+    }
+}
+
 }  // namespace
 }  // namespace tolmar::host

@@ -5,6 +5,7 @@
 
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "common/run_error.h"
 #include "conversion/convert_source.h"
@@ -135,6 +137,110 @@ TEST_F(DiskFiles, OutputHeldByAnotherRunGivesSeventyAndStaysAsItIs) {
     second.openForWriting(2, "OUTPUT.SCA");
     second.closeAll();
     EXPECT_EQ(fs::file_size("OUTPUT.SCA"), 0u);
+}
+
+// The real host with a hook: another program's doing just before the
+// creation of a file that the look-up did not find.
+class HookedHost final : public host::FileSystem {
+public:
+    std::function<void()> beforeCreate;
+
+    char currentDrive() override { return real_.currentDrive(); }
+    bool hasDrive(char drive) override { return real_.hasDrive(drive); }
+    std::vector<std::string> currentDirectory(char drive) override { return real_.currentDirectory(drive); }
+    host::Resolution find(std::string_view fullPath) override { return real_.find(fullPath); }
+    host::OpenedFile openRead(const std::string& hostPath) override { return real_.openRead(hostPath); }
+    host::OpenedFile openWrite(const std::string& hostPath) override { return real_.openWrite(hostPath); }
+    std::optional<host::OpenedFile> create(const std::string& hostPath) override {
+        if (beforeCreate) std::exchange(beforeCreate, nullptr)();
+        return real_.create(hostPath);
+    }
+    host::OpenedFile openSerialPort(int number) override { return real_.openSerialPort(number); }
+    std::size_t read(host::FileHandle handle, std::uint8_t* buffer, std::size_t size) override {
+        return real_.read(handle, buffer, size);
+    }
+    std::size_t write(host::FileHandle handle, const std::uint8_t* data, std::size_t size) override {
+        return real_.write(handle, data, size);
+    }
+    void truncate(host::FileHandle handle) override { real_.truncate(handle); }
+    void lockForWriting(host::FileHandle handle) override { real_.lockForWriting(handle); }
+    void close(host::FileHandle handle) override { real_.close(handle); }
+    host::OpenedFile openStandardStream(host::StandardStream stream) override {
+        return real_.openStandardStream(stream);
+    }
+    std::string pathBeside(const std::string& hostPath, std::string_view name) override {
+        return real_.pathBeside(hostPath, name);
+    }
+    host::HostEntry inspect(const std::string& hostPath) override { return real_.inspect(hostPath); }
+    host::OpenedFile createBeside(const std::string& hostPath, std::string& createdPath) override {
+        return real_.createBeside(hostPath, createdPath);
+    }
+    void replace(const std::string& fromPath, const std::string& toPath) override { real_.replace(fromPath, toPath); }
+    void remove(const std::string& hostPath) override { real_.remove(hostPath); }
+
+private:
+    host::PosixFileSystem real_;
+};
+
+// A link planted between the look-up and the creation is never followed: to
+// nothing it gives 75 and nothing is made at its end; to the source being
+// read it is that file (55). A link that was there before is written through
+// as every tool does; one to nothing gives 75 too.
+TEST_F(DiskFiles, LinksAtTheOutputsNameAreFollowedOnlyByTheRulesForAnExistingFile) {
+    put("SRC.SCM", "source\r\n");
+    HookedHost host;
+    {
+        FileTable files(host);
+        host.beforeCreate = [] { fs::create_symlink("NOWHERE.TXT", "OUTPUT.SCA"); };
+        EXPECT_EQ(raised([&] { files.openForWriting(2, "OUTPUT.SCA"); }), 75);
+        EXPECT_FALSE(fs::exists("NOWHERE.TXT"));
+        fs::remove("OUTPUT.SCA");
+
+        files.openForReading(1, "SRC.SCM");
+        host.beforeCreate = [] { fs::create_symlink("SRC.SCM", "OUTPUT.SCA"); };
+        EXPECT_EQ(raised([&] { files.openForWriting(2, "OUTPUT.SCA"); }), 55);
+        files.closeAll();
+        EXPECT_EQ(get("SRC.SCM"), "source\r\n");
+        fs::remove("OUTPUT.SCA");
+    }
+    fs::create_symlink("NOWHERE.TXT", "OUTPUT.SCA");
+    {
+        FileTable files(host_);
+        EXPECT_EQ(raised([&] { files.openForWriting(2, "OUTPUT.SCA"); }), 75);
+        EXPECT_FALSE(fs::exists("NOWHERE.TXT"));
+    }
+    fs::remove("OUTPUT.SCA");
+    put("TARGET.TXT", "old and longer\r\n");
+    fs::create_symlink("TARGET.TXT", "OUTPUT.SCA");
+    FileTable files(host_);
+    files.openForWriting(2, "OUTPUT.SCA");
+    files.writeLine(2, "new");
+    files.closeAll();
+    EXPECT_TRUE(fs::is_symlink("OUTPUT.SCA"));
+    EXPECT_EQ(get("TARGET.TXT"), "new\r\n");
+}
+
+// A pipe named OUTPUT.SCA: with nobody reading it the open ends at once
+// with 68 rather than waiting where no key reaches the program; with a
+// reader it takes the lines (a pipe has nothing to cut).
+TEST_F(DiskFiles, APipeAsTheOutputNeedsAReader) {
+    ASSERT_EQ(::mkfifo("OUTPUT.SCA", 0600), 0);
+    FileTable files(host_);
+    EXPECT_EQ(raised([&] { files.openForWriting(2, "OUTPUT.SCA"); }), 68);
+    EXPECT_EQ(files.openCount(), 0);
+
+    const int reader = ::open("OUTPUT.SCA", O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    files.openForWriting(2, "OUTPUT.SCA");
+    files.writeLine(2, std::string(600, 'a'));
+    files.writeLine(2, "b");
+    files.closeAll();
+    std::string got(2000, '\0');
+    const ssize_t n = ::read(reader, got.data(), got.size());
+    ::close(reader);
+    ASSERT_GE(n, 0);
+    got.resize(static_cast<std::size_t>(n));
+    EXPECT_EQ(got, std::string(600, 'a') + "\r\nb\r\n");
 }
 
 TEST_F(DiskFiles, StoredCaseIsFoundAndExactSpellingWins) {

@@ -121,6 +121,35 @@ TEST_F(WindowsDiskFiles, RefusalsOfTheHost) {
     EXPECT_EQ(files.openCount(), 0);
 }
 
+// A current directory that has no drive letter has no DOS path: a name
+// relative to it gives 76 and is never looked for in another folder (the
+// current directory of drive C:); a name with a drive still reaches its
+// file. Wine gives a folder such a name as \\?\unix\... .
+TEST_F(WindowsDiskFiles, ACurrentDirectoryWithoutADriveLetterGives76ForRelativeNames) {
+    const std::string name = "TLWU" + std::to_string(::GetCurrentProcessId() % 10000);
+    const fs::path folder = fs::path("Z:\\tmp") / name;
+    fs::create_directory(folder);
+    put((folder / "SRC.SCM").string(), "A\r\n");
+    const std::wstring unixName = L"\\\\?\\unix\\tmp\\" + std::wstring(name.begin(), name.end());
+    if (!::SetCurrentDirectoryW(unixName.c_str())) {
+        fs::remove_all(folder);
+        GTEST_SKIP() << "no folder without a drive letter here (" << ::GetLastError() << ")";
+    }
+    {
+        FileTable files(host_);
+        EXPECT_EQ(raised([&] { files.openForReading(1, "SRC.SCM"); }), 76);
+        EXPECT_EQ(raised([&] { files.openForWriting(2, "OUTPUT.SCA"); }), 76);
+        files.openForReading(1, "Z:\\TMP\\" + name + "\\SRC.SCM");
+        EXPECT_EQ(tolmar::testing::readLine(files, 1), "A");
+        files.closeAll();
+    }
+    ::SetCurrentDirectoryW(directory_.wstring().c_str());
+    EXPECT_FALSE(fs::exists(folder / "OUTPUT.SCA"));
+    EXPECT_FALSE(fs::exists(directory_ / "OUTPUT.SCA"));
+    EXPECT_FALSE(fs::exists("C:\\OUTPUT.SCA"));
+    fs::remove_all(folder);
+}
+
 TEST_F(WindowsDiskFiles, TheSameFileUnderAnotherNameIsRefusedAsTheOutput) {
     put("OUTPUT.SCA", "LayerCall( x 8 )\r\n");
     ASSERT_TRUE(::CreateHardLinkW(L"LINK.SCM", L"OUTPUT.SCA", nullptr));
