@@ -74,6 +74,10 @@ Diagnostic reportFor(const std::string& name, int number) {
     return {name, std::string(errorText(number)) + " (" + std::to_string(number) + ")"};
 }
 
+void writeOnStandardError(const Diagnostic& diagnostic) {
+    host::writeDiagnostic(diagnosticPrefix(diagnostic), diagnostic.text);
+}
+
 FileConversionResult convertFile(host::FileSystem& fileSystem, const std::string& source,
                                  const std::optional<std::string>& output) {
     FileConversionResult result;
@@ -136,8 +140,7 @@ int runFileConversion(const std::string& source, const std::optional<std::string
     if (host::consoleOfItsOwn()) {
         holdWindow(result, source);
     } else {
-        for (const Diagnostic& diagnostic : result.diagnostics)
-            host::writeDiagnostic(diagnosticPrefix(diagnostic), diagnostic.text);
+        for (const Diagnostic& diagnostic : result.diagnostics) writeOnStandardError(diagnostic);
     }
     return result.status;
 }

@@ -47,4 +47,7 @@ int runFileConversion(const std::string& source, const std::optional<std::string
 // The report of the error number for a file, with the text of the dialogue's table.
 Diagnostic reportFor(const std::string& name, int number);
 
+// The line on the real host's standard error.
+void writeOnStandardError(const Diagnostic& diagnostic);
+
 }  // namespace tolmar::program

@@ -74,8 +74,7 @@ int runWired() {
 
 // The same for the conversion of a file named on the command line.
 int reportNoMemoryForFile(const std::string& source) {
-    const Diagnostic report = reportFor(source, 7);
-    host::writeDiagnostic("tolmar: " + report.name + ": ", report.text);
+    writeOnStandardError(reportFor(source, 7));
     return exitConversionFailed;
 }
 
