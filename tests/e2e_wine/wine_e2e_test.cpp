@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <fcntl.h>
 #include <random>
 #include <string>
@@ -520,6 +521,33 @@ TEST_F(WineRun, ASourceDroppedOnTheExeSaysWhatWasWrittenAndWaitsForAKey) {
     ASSERT_TRUE(failing.waitFor([&] { return failing.rowBytes(2) == padded(keyPrompt); }, 30s)) << failing.screenText();
     EXPECT_EQ(failing.rowBytes(1), padded("tolmar: nix.scm: Datei nicht gefunden (53)"));
     EXPECT_EQ(exitCode(e2e::pressKeyAtKeyPrompt(failing, 2, 10s)), 1) << failing.screenText();
+}
+
+// Ctrl-C while a named source is converted ends the run, as SIGINT does on
+// Linux: the old output whole, the new file beside it removed.
+TEST_F(WineRun, CtrlCWhileASourceIsNamedLeavesTheOldOutputAndNothingBesideIt) {
+    putFile(directory_ / "OUTPUT.SCA", "old\r\n");
+    // 100 MB: the run is still at it when the Ctrl-C comes. (With a source
+    // from a pipe that waited for more data, Wine ended the process by its
+    // own handling here before the run saw the request.)
+    std::string lines;
+    for (int i = 0; i < 4000; ++i) lines += "RefPoint( 7 x " + std::to_string(i) + ".5 ) ; " + std::string(40, 'x') + "\r\n";
+    {
+        std::ofstream big(directory_ / "BIG.SCM", std::ios::binary);
+        for (int i = 0; i < 400; ++i) big << lines;
+    }
+    const auto filesHere = [&] {
+        int files = 0;
+        for ([[maybe_unused]] const auto& entry : fs::directory_iterator(directory_)) ++files;
+        return files;
+    };
+    h.start(TOLMAR_WINE_RUN, {TOLMAR_WINDOWS_EXE, "big.scm"}, directory_.string());
+    // The new file is there and grows.
+    ASSERT_TRUE(h.waitFor([&] { return filesHere() == 3; }, 30s));
+    h.sendKeys("\x03");
+    EXPECT_TRUE(h.waitExit(30s).has_value()) << screen();
+    EXPECT_EQ(fileContent(directory_ / "OUTPUT.SCA"), "old\r\n") << "the conversion ended before the Ctrl-C";
+    EXPECT_EQ(filesHere(), 2) << "the new file beside OUTPUT.SCA is removed";
 }
 
 // As a script runs it: the report on standard error, in code page 437 where
