@@ -118,7 +118,7 @@ bool Console::keyWaiting() {
 EditKey Console::nextKey(bool shown, CursorForm form) {
     const bool waiting = keyWaiting();
     if (shown && !waiting) screen_.showCursor(form);
-    if (terminal_ != nullptr) terminal_->flush();
+    present();
     EditKey key;
     if (keysFromKeyboard()) {
         const auto read = keyboard_->readKey();
@@ -136,8 +136,14 @@ EditKey Console::nextKey(bool shown, CursorForm form) {
 
 TextLine Console::typeAnswer() {
     // The answer is drawn where the keys come from the keyboard or where
-    // standard output is the screen.
-    const bool shown = terminal_ != nullptr && (state_.inputIsConsole || state_.outputIsConsole);
+    // standard output is the screen, unless the terminal shows what is typed
+    // on it itself; the cursor is shown there either way.
+    const bool onScreen = terminal_ != nullptr && (state_.inputIsConsole || state_.outputIsConsole);
+    const bool echoed = onScreen && keysFromKeyboard() && terminal_->showsTypedLine();
+    const bool shown = onScreen && !echoed;
+    // Where the terminal shows the typed line, its line holds the prompt up
+    // to where the answer begins, the blank included, keys typed ahead or not.
+    if (echoed) screen_.showCursor(CursorForm::overwrite);
     AnswerLine line;
     line.bytes.reserve(maxAnswerLength);
     line.typedAhead.reserve(maxTypedAhead);
@@ -152,7 +158,7 @@ TextLine Console::typeAnswer() {
 
     for (;;) {
         if (!line.typedAhead.empty() && !keyWaiting()) draw(enterTypedAhead(line));
-        const EditKey key = nextKey(shown, line.insertMode ? CursorForm::insert : CursorForm::overwrite);
+        const EditKey key = nextKey(onScreen, line.insertMode ? CursorForm::insert : CursorForm::overwrite);
         Edit edit = applyEditKey(line, key);
         draw(edit);
         if (edit.keyPending) {
@@ -167,6 +173,7 @@ TextLine Console::typeAnswer() {
                 display.rewriteToEnd(line);
                 screen_.setCursor(row - static_cast<int>(screen_.scrollCount() - scrolls), column);
             }
+            if (echoed) terminal_->typedLineEnded();
             if (state_.outputIsConsole) {
                 screen_.lineEnd();
             } else {

@@ -11,8 +11,8 @@ PlainLines::PlainLines(int rows, int columns, TerminalCharset charset)
 void PlainLines::startRow(int row) {
     settle();
     // A row below follows with an empty line for each row between; a row
-    // above can only start a new line.
-    const int lineEnds = row > row_ && !cleared_ ? row - row_ : 1;
+    // above can only start a new line, where the line holds anything.
+    const int lineEnds = row > row_ && !cleared_ ? row - row_ : shown_.empty() ? 0 : 1;
     for (int i = 0; i < lineEnds; ++i) out_ += "\r\n";
     row_ = row;
     cleared_ = false;
@@ -90,6 +90,15 @@ void PlainLines::lineEnded() {
         cells_.assign(static_cast<std::size_t>(columns_), ' ');
         cursor_ = 1;
     }
+}
+
+void PlainLines::lineEndedByTerminal() {
+    settle();
+    ++row_;
+    cleared_ = false;
+    cells_.assign(static_cast<std::size_t>(columns_), ' ');
+    shown_.clear();
+    cursor_ = 1;
 }
 
 std::string PlainLines::finish(int row) {

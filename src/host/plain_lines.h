@@ -39,6 +39,9 @@ public:
     // (a stop gave the terminal back): its row is sent again in full on the
     // new line, or where a later row has begun since, that row goes on.
     void lineEnded();
+    // The terminal ended its line itself (it shows what is typed on it, and
+    // Enter ends it there): its new line, empty, shows the row below.
+    void lineEndedByTerminal();
 
 private:
     void settle();

@@ -20,9 +20,11 @@ public:
 struct TerminalHost {
     // Destroyed last, once the terminal has been given back.
     std::unique_ptr<ConsoleSettings> settings;
-    // Null where there is no terminal at all (no screen, no keyboard).
-    std::unique_ptr<Terminal> terminal;
+    // Null where there is no terminal at all (no screen, no keyboard). The
+    // keyboard outlives the terminal, which may read it while it is given
+    // back (POSIX: the terminal's replies still due).
     std::unique_ptr<Keyboard> keyboard;
+    std::unique_ptr<Terminal> terminal;
     std::unique_ptr<StandardStreams> streams;
     // The console belongs to this process alone and goes away as it ends
     // (Windows: a window of its own, as a double click in Explorer opens
@@ -31,10 +33,11 @@ struct TerminalHost {
 };
 
 // Opens the console: standard input and output where they are the console,
-// else the process's console where it has one. Puts the console into raw
-// mode for the run; Terminal::restore (or the terminal's destruction, or a
-// termination signal) undoes it. Ctrl-C and Ctrl-Break are keys for the
-// whole run, never a signal to the process.
+// else the process's console where it has one (POSIX: only where one of the
+// two is the terminal; where neither is, it is left alone). Puts the console
+// into raw mode for the run; Terminal::restore (or the terminal's
+// destruction, or a termination signal) undoes it. Ctrl-C and Ctrl-Break
+// are keys for the whole run, never a signal to the process.
 TerminalHost openTerminalHost();
 
 // Whether the program has a console to itself that goes away as it ends

@@ -47,6 +47,12 @@ public:
     // may have been changed by another program meanwhile (the run was
     // stopped and continued). Empty: nothing to call.
     virtual void setRedraw(std::function<void()> redraw) { (void)redraw; }
+    // Whether the terminal itself shows the line as it is typed and ends it
+    // at Enter (Emacs' shell): the answer is then not drawn a second time.
+    virtual bool showsTypedLine() const { return false; }
+    // Such a terminal has ended the typed line: what it shows next is the
+    // row below.
+    virtual void typedLineEnded() {}
 };
 
 class StandardStreams {

@@ -124,9 +124,9 @@ TEST(ConsoleE2eTest, WithoutAnyTerminalNothingIsDrawnAndTheAnswerGoesToStandardO
     EXPECT_EQ(empty.output, "Demo\r\nDatei ? \r\nFehler 62\r\n");
 }
 
-TEST(ConsoleE2eTest, RedirectedStreamsStillUseTheTerminal) {
-    // Standard input from a file, standard output to a file: the terminal
-    // is still reached through /dev/tty and the run does not hang.
+TEST(ConsoleE2eTest, RedirectedStreamsLeaveTheTerminalAlone) {
+    // Standard input from a file, standard output to a file: nothing goes to
+    // the terminal, and its modes are not touched.
     char dir[] = "/tmp/tolmar-e2e-XXXXXX";
     ASSERT_NE(::mkdtemp(dir), nullptr);
     const std::string in = std::string(dir) + "/in";
@@ -140,6 +140,7 @@ TEST(ConsoleE2eTest, RedirectedStreamsStillUseTheTerminal) {
     h.start("/bin/sh", {"-c", std::string(TOLMAR_CONSOLE_DEMO) + " <" + in + " >" + out});
     EXPECT_EQ(exitCode(h.waitExit()), 0);
     EXPECT_TRUE(h.modesRestored());
+    EXPECT_EQ(h.output(), "");
     std::string written(256, '\0');
     const int fd = ::open(out.c_str(), O_RDONLY);
     written.resize(static_cast<std::size_t>(::read(fd, written.data(), written.size())));

@@ -13,6 +13,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 #include "e2e/pty_harness.h"
@@ -188,6 +189,26 @@ TEST_F(WholeRun, KeysTypedBeforeTheStartAreReadAtTheQuestion) {
     expectGivenBack(h);
 }
 
+TEST_F(WholeRun, KeysTypedAtOnceAreKeysCtrlCToo) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizers' own start takes longer than the millisecond";
+#endif
+    // Written a millisecond after the exec, while the run sets itself up:
+    // the terminal is in raw mode by then, so Ctrl-C is a key, and the keys
+    // before it are not thrown away with it.
+    for (int i = 0; i < 50; ++i) {
+        PtyHarness run;
+        run.answerRequests();
+        run.runAhead();
+        run.start(TOLMAR_BINARY, {}, directory_.string());
+        std::this_thread::sleep_for(1ms);
+        run.sendKeys("ab\x03");
+        ASSERT_TRUE(run.waitForText(19, "Datei ? ab*Unterbrochen*")) << i << "\n" << run.screenText();
+        ASSERT_EQ(exitCode(pressKeyAtKeyPrompt(run, 20)), 0) << i;
+        EXPECT_TRUE(run.modesRestored()) << i;
+    }
+}
+
 TEST_F(WholeRun, TerminationAtTheKeyPromptEndsItsRow) {
     start();
     answer("nix.scm\r");
@@ -210,8 +231,9 @@ std::string lastCursorForm(const std::string& output) {
 
 TEST_F(WholeRun, CursorFormAtTheEndIsTheOneTheTerminalHadAtStart) {
     // A terminal that tells its form (a steady underline, set before the
-    // run) gets it back; one that tells nothing gets its default form, after
-    // a short wait at the start.
+    // run), its reply taken with the keys at the question, gets it back; one
+    // that tells nothing gets its default form, after a short wait at the
+    // end for the reply still due.
     for (const bool answers : {true, false}) {
         PtyHarness run;
         run.feed("\x1b[4 q");

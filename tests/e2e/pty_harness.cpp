@@ -7,8 +7,10 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sched.h>
 #include <stdexcept>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vterm.h>
@@ -112,10 +114,19 @@ void PtyHarness::start(const std::string& binary, const std::vector<std::string>
     if (!hasLocale) environment.emplace_back("LANG=C.UTF-8");
     environment.insert(environment.end(), env.begin(), env.end());
 
+    // Closed by the exec: start returns once the program runs.
+    int execed[2];
+    if (::pipe2(execed, O_CLOEXEC) != 0) throw std::runtime_error("pipe2");
     pid_ = ::forkpty(&master_, nullptr, &initialModes_, &size);
     if (pid_ < 0) throw std::runtime_error("forkpty");
     if (pid_ == 0) {
         if (!cwd.empty() && ::chdir(cwd.c_str()) != 0) ::_exit(126);
+        if (ahead_) {
+            // A real-time class where it may be had, else the highest
+            // priority, else none.
+            const sched_param first{1};
+            if (::sched_setscheduler(0, SCHED_FIFO, &first) != 0) ::setpriority(PRIO_PROCESS, 0, -20);
+        }
         std::vector<char*> argv{const_cast<char*>(binary.c_str())};
         for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
@@ -125,6 +136,11 @@ void PtyHarness::start(const std::string& binary, const std::vector<std::string>
         ::execve(binary.c_str(), argv.data(), envp.data());
         ::_exit(127);
     }
+    ::close(execed[1]);
+    char none = 0;
+    while (::read(execed[0], &none, 1) < 0 && errno == EINTR) {
+    }
+    ::close(execed[0]);
     ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
 }
 

@@ -43,7 +43,8 @@ public:
 
     // env entries ("NAME=value") are added to this process's environment;
     // TERM is xterm and LANG C.UTF-8 (LC_ALL and LC_CTYPE unset) unless env
-    // sets them. cwd empty: this process's directory.
+    // sets them. cwd empty: this process's directory. Returns once the
+    // binary has been executed.
     void start(const std::string& binary, const std::vector<std::string>& args = {},
                const std::string& cwd = {}, const std::vector<std::string>& env = {});
     void sendKeys(std::string_view bytes);
@@ -57,6 +58,10 @@ public:
     // Closes the terminal's side, as a window closed or a line dropped: the
     // child's terminal hangs up.
     void hangUp();
+    // The child is run ahead of the machine's other work (in the real-time
+    // class, else at nice -20, where this process may ask for it), so that
+    // what it does in its first moments takes its own time, not the load's.
+    void runAhead() { ahead_ = true; }
     // Lets the emulated terminal answer the child's requests (cursor form,
     // device attributes) as a real one does. Off: it answers nothing.
     void answerRequests();
@@ -111,6 +116,7 @@ private:
     bool cursorVisible_ = true;
     CursorShape cursorShape_ = CursorShape::block;
     int bells_ = 0;
+    bool ahead_ = false;
     termios initialModes_{};
 };
 

@@ -188,6 +188,42 @@ TEST_F(WholeRun, RedirectedInputConvertsAndNoKeyPromptWaits) {
     h.pump(100ms);
     EXPECT_EQ(h.rowBytes(21).substr(0, 29), "Datei nicht gefunden in Zeile") << screen();
     EXPECT_EQ(h.output().find("Beliebige"), std::string::npos);
+    // No request whose reply nobody would read: the keys are not read.
+    EXPECT_EQ(h.output().find("\x1b[c"), std::string::npos);
+}
+
+std::string lineEnds(int count) {
+    std::string ends;
+    for (int i = 0; i < count; ++i) ends += "\r\n";
+    return ends;
+}
+
+TEST_F(WholeRun, BothStreamsRedirectedLeaveTheTerminalAlone) {
+    put("SEEPLATZ.SCM", "LayerCall( x 8 )\r\n");
+    struct Case {
+        const char* input;
+        int status;
+        std::string logEnd;
+        bool outputMade;
+    };
+    for (const Case& c : {Case{"SEEPLATZ.SCM", 0,
+                               "Datei ? SEEPLATZ.SCM" + lineEnds(8) + std::string(33, ' ') + "FERTIG!" + lineEnds(4), true},
+                          Case{"nix", 255, "Datei ? nix\r\n\r\nDatei nicht gefunden" + reportTail + "0000:0120\r\n", false},
+                          // No keyboard either: its data has ended.
+                          Case{"kybd:", 255, "Eingabe \x81" "ber das Ende der Datei hinaus" + reportTail + "0000:0140\r\n", true}}) {
+        fs::remove(directory_ / "OUTPUT.SCA");
+        PtyHarness run;
+        run.start("/bin/sh", {"-c", std::string("echo ") + c.input + " | " TOLMAR_BINARY " >log.txt"},
+                  directory_.string());
+        EXPECT_EQ(exitCode(run.waitExit()), c.status) << c.input;
+        run.pump(100ms);
+        EXPECT_EQ(run.output(), "") << c.input;
+        EXPECT_TRUE(run.modesRestored()) << c.input;
+        const std::string log = get("log.txt");
+        ASSERT_GE(log.size(), c.logEnd.size()) << log;
+        EXPECT_EQ(log.substr(log.size() - c.logEnd.size()), c.logEnd) << c.input;
+        EXPECT_EQ(exists("OUTPUT.SCA"), c.outputMade) << c.input;
+    }
 }
 
 TEST_F(WholeRun, KeyboardAsTheSourceGivesOneLineThenError5) {

@@ -142,9 +142,9 @@ TEST_F(WholeRun, DumbTerminalGetsPlainLines) {
     h.sendKeys("edam.scm\n");
     EXPECT_EQ(exitCode(h.waitExit()), 0) << h.output();
     EXPECT_EQ(get("OUTPUT.SCA"), oneLayerCallConverted);
-    // The pseudo-terminal makes each LF a CR LF on its way.
-    std::string out = h.output();
-    for (std::size_t at; (at = out.find("\r\r\n")) != std::string::npos;) out.erase(at, 1);
+    // Each line end as it was written: the terminal makes no LF a CR LF.
+    const std::string& out = h.output();
+    EXPECT_EQ(out.find("\r\r\n"), std::string::npos) << out;
     EXPECT_EQ(out.find('\x1b'), std::string::npos) << "an escape sequence went to a dumb terminal";
     EXPECT_EQ(out.rfind("\r\n\r\n           Programm zum \xc3\xa4ndern", 0), 0u) << out;
     EXPECT_NE(out.find("               Ausgabe erfolgt in die Datei  OUTPUT.SCA\r\n\r\n\r\nDatei ? edam.scm\r\n"),
@@ -220,10 +220,57 @@ TEST_F(WholeRun, DumbTerminalGetsNoEscapeOnAnyEnding) {
         run.pump(100ms);
         EXPECT_EQ(run.output().find('\x1b'), std::string::npos) << c.what << ": " << run.output();
         EXPECT_EQ(run.output().find('\x18'), std::string::npos) << c.what;
+        EXPECT_EQ(run.output().find("\r\r\n"), std::string::npos) << c.what << ": " << run.output();
         // Its last line ended, whatever ended the run.
         EXPECT_EQ(run.output().back(), '\n') << c.what;
         EXPECT_TRUE(run.modesRestored()) << c.what;
     }
+}
+
+TEST_F(WholeRun, EmacsShowsTheTypedAnswerItselfSoItIsNotSentAgain) {
+    put("EDAM.SCM", oneLayerCall);
+    h.start(TOLMAR_BINARY, {}, directory_.string(), {"TERM=dumb", "INSIDE_EMACS=29.1,comint"});
+    ASSERT_TRUE(h.waitFor([&] { return h.output().find("Datei ? ") != std::string::npos; })) << h.output();
+    // Emacs keeps each line typed, ends it, and sends it at Return with LF;
+    // what tolmar sends next starts on Emacs' new line.
+    h.sendKeys("a,b\nedam.scm\n");
+    EXPECT_EQ(exitCode(h.waitExit()), 0) << h.output();
+    EXPECT_EQ(get("OUTPUT.SCA"), oneLayerCallConverted);
+    const std::string& out = h.output();
+    EXPECT_NE(out.find("OUTPUT.SCA\r\n\r\n\r\nDatei ? \r\nEingabe korrigieren\r\nDatei ?                                  FERTIG!\r\n"),
+              std::string::npos) << out;
+    EXPECT_EQ(out.find("a,b"), std::string::npos) << out;
+    EXPECT_EQ(out.find("edam"), std::string::npos) << out;
+    EXPECT_TRUE(h.modesRestored());
+}
+
+TEST_F(WholeRun, SlowLinkLeavesNoReplyForTheShell) {
+    put("NAME.SCM", oneLayerCall);
+    // Behind a link that delays each way by 150 ms, the terminal's replies
+    // come a round trip after the request; right after the run a reader in
+    // raw mode takes whatever comes within a second.
+    const std::string reader = "; echo $? >STATUS; stty raw -echo min 0 time 10; cat >GOT";
+    struct Case {
+        const char* what;
+        std::string command;
+        std::string typedAhead;
+        const char* status;
+    };
+    for (const Case& c : {Case{"both streams redirected", "echo nix | " TOLMAR_BINARY " >/dev/null", "", "255\n"},
+                          Case{"the name typed ahead", TOLMAR_BINARY, "name.scm\r", "0\n"}}) {
+        for (const char* file : {"GOT", "STATUS", "OUTPUT.SCA"}) fs::remove(directory_ / file);
+        PtyHarness run;
+        run.answerRequests();
+        run.start(TOLMAR_DELAY_LINK, {"150", "/bin/sh", "-c", c.command + reader}, directory_.string());
+        // Typed once the link takes the keys as they are.
+        ASSERT_TRUE(run.waitFor([&] { return (run.currentModes().c_lflag & ICANON) == 0; })) << c.what;
+        run.sendKeys(c.typedAhead);
+        EXPECT_EQ(exitCode(run.waitExit(10s)), 0) << c.what << "\n" << run.screenText();
+        EXPECT_EQ(get("STATUS"), c.status) << c.what;
+        EXPECT_TRUE(exists("GOT")) << c.what;
+        EXPECT_EQ(get("GOT"), "") << c.what;
+    }
+    EXPECT_EQ(get("OUTPUT.SCA"), oneLayerCallConverted);
 }
 
 TEST_F(WholeRun, SlowLinkEscapeAndTheRestOfItsSequence) {

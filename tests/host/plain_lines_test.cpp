@@ -89,5 +89,30 @@ TEST(PlainLinesTest, ALineEndedFromOutsideIsSentAgainInFull) {
     EXPECT_EQ(lines.take(), "neu");
 }
 
+TEST(PlainLinesTest, ALineEndedByTheTerminalItselfIsUsedAsItStands) {
+    // Emacs shows the typed answer and ends its line at Enter: what comes
+    // next starts on that new line, a row below with the empty rows
+    // between, a row above with no empty line before it.
+    for (const int next : {20, 22, 7}) {
+        PlainLines lines(25, 80, TerminalCharset::utf8);
+        lines.writeRow(18, 1, "Text");
+        lines.writeRow(19, 1, "Datei ? ");
+        lines.place(19, 9);
+        EXPECT_EQ(lines.take().substr(17 * 2), "Text\r\nDatei ? ");
+        lines.lineEndedByTerminal();
+        lines.writeRow(next, 1, "weiter");
+        EXPECT_EQ(lines.take(), std::string(next == 22 ? "\r\n\r\n" : "") + "weiter") << next;
+    }
+    // On the text window's last row, the line end scrolls: the new line is
+    // that row again.
+    PlainLines lines(25, 80, TerminalCharset::utf8);
+    lines.writeRow(24, 1, "Datei ? ");
+    lines.take();
+    lines.lineEndedByTerminal();
+    lines.scroll();
+    lines.writeRow(24, 1, "Eingabe korrigieren");
+    EXPECT_EQ(lines.take(), "Eingabe korrigieren");
+}
+
 }  // namespace
 }  // namespace tolmar::host

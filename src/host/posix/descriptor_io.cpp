@@ -17,6 +17,10 @@ void writeAll(int fd, const char* data, std::size_t size) {
 }
 
 void claimStandardDescriptors() {
+    // Once is enough: the terminal and the file system both ask.
+    static bool claimed = false;
+    if (claimed) return;
+    claimed = true;
     for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
         if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
         const int opened = ::open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);

@@ -10,14 +10,17 @@
 #include "host/key_decoder.h"
 #include "host/posix/cursor_form_query.h"
 #include "host/posix/descriptor_io.h"
+#include "host/posix/signals_posix.h"
 #include "host/posix/waiting.h"
 
 namespace tolmar::host {
 namespace {
 
-// How long a terminal may take to answer a request. Terminals answer at
-// once; one that answers nothing at all costs this at the start.
-constexpr int replyWaitMs = 250;
+// How long after the request its replies may still come, and are waited
+// for where the run ends before them. Terminals answer at once, but over a
+// slow link (ssh) the answer takes a round trip; a terminal that answers
+// nothing at all costs this where a run ends sooner.
+constexpr auto replyWait = std::chrono::milliseconds(500);
 
 }  // namespace
 
@@ -26,22 +29,34 @@ void PosixKeyboard::takeKeysTypedInLineMode() {
     if (::ioctl(fd_, FIONREAD, &waiting) == 0 && waiting > 0) lineModeBytes_ = static_cast<std::size_t>(waiting);
 }
 
-std::optional<int> PosixKeyboard::askCursorForm(int screenFd) {
+void PosixKeyboard::askCursorForm(int screenFd, std::function<void(int)> tell) {
     const std::string_view query = cursorFormQuery();
     writeAll(screenFd, query.data(), query.size());
+    replyDue_ = true;
+    replyDeadline_ = std::chrono::steady_clock::now() + replyWait;
+    tellForm_ = std::move(tell);
+}
+
+void PosixKeyboard::takeReplies() {
     std::optional<int> form;
-    // Keys already waiting come before the replies and stay.
-    std::string waiting = std::move(buffer_);
-    buffer_.clear();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(replyWaitMs);
-    bool answered = false;
-    while (!answered) {
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
-        if (left <= 0 || !readMore(static_cast<int>(left))) break;
-        answered = takeCursorFormReplies(buffer_, form);
+    if (takeCursorFormReplies(buffer_, form)) replyDue_ = false;
+    if (form && tellForm_) tellForm_(*form);
+}
+
+void PosixKeyboard::dropDueReplies() {
+    // Byte by byte, so that nothing after the replies is read.
+    while (replyDue_ && !ended_) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(replyDeadline_ - std::chrono::steady_clock::now());
+        pollfd p[2] = {{fd_, POLLIN, 0}, {signalWakeFd(), POLLIN, 0}};
+        // A signal to act on ends the wait: the run is ending anyway.
+        if (left.count() <= 0 || ::poll(p, signalWakeFd() >= 0 ? 2 : 1, static_cast<int>(left.count())) <= 0) break;
+        if (p[1].revents != 0) break;
+        char byte = 0;
+        if (::read(fd_, &byte, 1) != 1) break;
+        buffer_ += byte;
+        takeReplies();
     }
-    buffer_.insert(0, waiting);
-    return form;
+    buffer_.clear();
 }
 
 bool PosixKeyboard::readMore(int timeoutMs) {
@@ -64,6 +79,7 @@ bool PosixKeyboard::readMore(int timeoutMs) {
             if (byte == '\n' && (typedInLineMode || (lfIsEnter_ && loneLf))) chunk[i] = '\r';
         }
         buffer_.append(chunk, static_cast<std::size_t>(n));
+        if (replyDue_) takeReplies();
         return true;
     }
     return false;
@@ -104,6 +120,9 @@ bool PosixKeyboard::keyWaiting() {
 }
 
 void PosixKeyboard::discardKeys() {
+    // Replies among what waits are taken first, or they would still be due.
+    for (int i = 0; i < 64 && replyDue_ && readMore(0); ++i) {
+    }
     ::tcflush(fd_, TCIFLUSH);
     buffer_.clear();
     lineModeBytes_ = 0;

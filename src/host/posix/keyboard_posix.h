@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+#include <functional>
 #include <string>
 
 #include "host/key_decoder.h"
@@ -32,13 +34,20 @@ public:
     void takeKeysTypedInLineMode();
 
     // Asks the terminal, through its screen's descriptor, which cursor form
-    // it shows, and reads the answer among the keys, which stay waiting.
-    // Returns the DECSCUSR number, or nothing where the terminal does not
-    // tell within a short time.
-    std::optional<int> askCursorForm(int screenFd);
+    // it shows, and goes on at once: the replies are taken out of the keys
+    // whenever they come, and tell is given the DECSCUSR number where the
+    // terminal tells it.
+    void askCursorForm(int screenFd, std::function<void(int)> tell);
+    // Before the terminal is given back: waits for the replies still due, at
+    // most until a short time after the request, and drops them, reading no
+    // byte past them, so that keys typed after them stay for the shell. No
+    // wait where they have come.
+    void dropDueReplies();
 
 private:
     bool readMore(int timeoutMs);
+    // Takes the replies out of what has been read.
+    void takeReplies();
     // Drops the terminal's reports at the front of what has been read.
     void dropReports();
 
@@ -49,6 +58,9 @@ private:
     std::string buffer_;
     bool ended_ = false;
     std::size_t lineModeBytes_ = 0;  // bytes still to come that were typed in line mode
+    bool replyDue_ = false;
+    std::chrono::steady_clock::time_point replyDeadline_;
+    std::function<void(int)> tellForm_;
 };
 
 }  // namespace tolmar::host

@@ -1,16 +1,10 @@
 #include "host/posix/locale_charset.h"
 
-#include <clocale>
 #include <cstdlib>
-#include <langinfo.h>
 #include <string_view>
 
 namespace tolmar::host {
 namespace {
-
-// What localeCharset() found, once it ran.
-bool charsetFound = false;
-TerminalCharset foundCharset = TerminalCharset::ascii;
 
 // The locale name that decides LC_CTYPE, as setlocale(LC_CTYPE, "") reads it.
 std::string_view localeName() noexcept {
@@ -31,21 +25,6 @@ std::string_view codesetOfName(std::string_view name) noexcept {
 
 }  // namespace
 
-TerminalCharset localeCharset() {
-    // The user's locale only while its codeset is read: the run keeps "C".
-    if (std::setlocale(LC_CTYPE, "") != nullptr) {
-        foundCharset = charsetFromCodeset(::nl_langinfo(CODESET));
-        std::setlocale(LC_CTYPE, "C");
-    } else {
-        foundCharset = charsetFromCodeset(codesetOfName(localeName()));
-    }
-    charsetFound = true;
-    return foundCharset;
-}
-
-TerminalCharset localeCharsetWithoutLoading() noexcept {
-    // Loading a locale allocates.
-    return charsetFound ? foundCharset : charsetFromCodeset(codesetOfName(localeName()));
-}
+TerminalCharset localeCharset() noexcept { return charsetFromCodeset(codesetOfName(localeName())); }
 
 }  // namespace tolmar::host

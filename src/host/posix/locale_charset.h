@@ -6,14 +6,12 @@
 
 namespace tolmar::host {
 
-// The codeset of LC_CTYPE from the environment (LC_ALL, LC_CTYPE, LANG).
-// Where the locale is not installed, the codeset its name carries
-// ("de_DE.UTF-8"); with none, ascii. The program's locale is "C" again after.
-TerminalCharset localeCharset();
-
-// The same without loading the locale, for where memory has run out: what
-// localeCharset() found where it ran, else the codeset the locale's name
-// carries; allocates nothing.
-TerminalCharset localeCharsetWithoutLoading() noexcept;
+// The codeset that the name of the LC_CTYPE locale carries, from the
+// environment as setlocale(LC_CTYPE, "") would read it (LC_ALL, LC_CTYPE,
+// LANG): "de_DE.UTF-8" is UTF-8; a name without one ("C", "de_DE") counts
+// as ascii. The locale itself is not loaded (its archive, aliases and
+// character set modules cost a start some 0.13 ms and 0.4 MB), and nothing
+// is allocated.
+TerminalCharset localeCharset() noexcept;
 
 }  // namespace tolmar::host

@@ -20,7 +20,7 @@ void writeWithoutConsole(std::string_view cp437) noexcept {
     }
     // A terminal shows the glyphs in the locale's character set, as the
     // console would have; CR and LF stay line ends.
-    const TerminalCharset charset = localeCharsetWithoutLoading();
+    const TerminalCharset charset = localeCharset();
     std::array<char, 64> out{};
     std::size_t length = 0;
     for (const char c : cp437) {

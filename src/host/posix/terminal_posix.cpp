@@ -59,10 +59,11 @@ TerminalSize querySize(int fd) {
 
 }  // namespace
 
-PosixTerminal::PosixTerminal(int fd, bool ownsFd, TerminalCharset charset, bool plain)
-    : fd_(fd), ownsFd_(ownsFd), size_(querySize(fd)), shown_(size_), charset_(charset) {
+PosixTerminal::PosixTerminal(int fd, bool ownsFd, TerminalCharset charset, bool plain, bool showsTypedLine)
+    : fd_(fd), ownsFd_(ownsFd), charset_(charset), showsTypedLine_(showsTypedLine && plain) {
+    enterRawMode(plain);
+    size_ = shown_ = querySize(fd);
     if (plain) plain_.emplace(size_.rows, size_.columns, charset);
-    enterRawMode();
     takeScreen();
     setResumeHandler([this](ScreenChange change) { resume(change); });
 }
@@ -83,16 +84,20 @@ bool PosixTerminal::tookEnterAsLf() const {
 }
 
 // The one place raw mode is entered; restore() is the one place it is left.
-void PosixTerminal::enterRawMode() {
+// It is the first thing the run does to the terminal, so that keys typed at
+// once are keys, Ctrl-C too, and none typed ahead is lost.
+void PosixTerminal::enterRawMode(bool plain) {
     if (::tcgetattr(fd_, &original_) != 0) return;
     termios raw = original_;
     // No signals from keys, no echo, no line buffering, no flow control,
-    // CR kept as CR, all 8 bits.
+    // CR kept as CR, all 8 bits; the output as it is written, since every
+    // line end the run sends is CR LF already.
     raw.c_iflag &= ~static_cast<tcflag_t>(BRKINT | ICRNL | INLCR | IGNCR | INPCK | ISTRIP | IXON | IXOFF);
+    raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
     raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | ISIG | IEXTEN);
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
-    watchTerminal(fd_, original_, raw, plain_.has_value());
+    watchTerminal(fd_, original_, raw, plain);
     // Keys typed before the run stay waiting: they are read at the question.
     if (::tcsetattr(fd_, TCSANOW, &raw) != 0) return;
     active_ = true;
@@ -182,6 +187,10 @@ void PosixTerminal::showCursor(int row, int column, CursorShape shape) {
     }
 }
 
+void PosixTerminal::typedLineEnded() {
+    if (plain_) plain_->lineEndedByTerminal();
+}
+
 void PosixTerminal::hideCursor() {
     if (!cursorVisible_ || plain_) return;
     out_ += "\x1b[?25l";
@@ -245,6 +254,10 @@ void PosixTerminal::restore(int row, int column) {
         flush();
         return;
     }
+    // What is drawn is shown while the replies still due are awaited; a form
+    // told by a late one is given back too.
+    send();
+    if (beforeGivingBack_) beforeGivingBack_();
     if (plain_) {
         out_ += plain_->finish(row);
     } else {

@@ -17,8 +17,9 @@ class PosixTerminal final : public Terminal {
 public:
     // fd must be a terminal; it is closed at destruction when owned. The
     // glyphs go out in charset; plain: the terminal knows no escape
-    // sequences, and the screen is sent as plain lines.
-    PosixTerminal(int fd, bool ownsFd, TerminalCharset charset, bool plain);
+    // sequences, and the screen is sent as plain lines; showsTypedLine: it
+    // also shows the lines typed on it itself (see Terminal).
+    PosixTerminal(int fd, bool ownsFd, TerminalCharset charset, bool plain, bool showsTypedLine = false);
     ~PosixTerminal() override;
     PosixTerminal(const PosixTerminal&) = delete;
     PosixTerminal& operator=(const PosixTerminal&) = delete;
@@ -32,12 +33,16 @@ public:
     void flush() override;
     void restore(int row, int column) override;
     void setRedraw(std::function<void()> redraw) override { redraw_ = std::move(redraw); }
+    bool showsTypedLine() const override { return showsTypedLine_; }
+    void typedLineEnded() override;
 
     // Whether the run took the terminal from line mode with Enter made LF.
     bool tookEnterAsLf() const;
     // The cursor form (a DECSCUSR number) the terminal showed at start, as
     // it told it; given back at the end instead of its default form.
     void setStartCursorForm(int form);
+    // What reads the terminal's replies still due before it is given back.
+    void setBeforeGivingBack(std::function<void()> drain) { beforeGivingBack_ = std::move(drain); }
 
 private:
     // Rows of the model above the terminal's top, where the terminal is
@@ -45,7 +50,7 @@ private:
     int hiddenRows() const;
     void moveTo(int row, int column);
     void noteCursorAt(int row, int column);
-    void enterRawMode();
+    void enterRawMode(bool plain);
     void takeScreen();
     void restoreScreen(int row, int column);
     void blankTerminal();
@@ -65,10 +70,12 @@ private:
     int cursorColumn_ = 1;
     std::string out_;
     std::function<void()> redraw_;
+    std::function<void()> beforeGivingBack_;
     bool resuming_ = false;
     int startCursorForm_ = 0;
     TerminalCharset charset_;
     std::optional<PlainLines> plain_;
+    bool showsTypedLine_;
 };
 
 }  // namespace tolmar::host
