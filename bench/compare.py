@@ -4,15 +4,19 @@
 Called by bench/run.sh, which builds tolmar first; see there for use.
 
 For each size it makes (or reuses) a realistic source S<size>M.SCM in the
-work folder, and two extreme ones, E<n>M.SCM (only empty lines) and
-K<n>M.SCM (only keyword lines); checks once that tolmar's OUTPUT.SCA equals
-the output of rules.awk byte for byte, then runs the commands in turn,
-several rounds, each writing a fresh output file in the work folder:
+work folder (an object file: about one line in twelve a keyword line), and
+three more of the --extremes size: D<n>M.SCM (keyword-dense, about a third
+keyword lines), E<n>M.SCM (only empty lines) and K<n>M.SCM (only keyword
+lines); checks once that tolmar's OUTPUT.SCA equals the output of rules.awk
+byte for byte, then runs the commands in turn, several rounds, each
+writing a fresh output file in the work folder:
 
     tolmar      printf 'S<size>M.SCM\\r\\n' | tolmar >/dev/null   (in the work folder)
     file        tolmar -o file.out S<size>M.SCM                  (the source named, no dialogue)
     dd          dd if=S<size>M.SCM of=dd.out bs=512
-    awk         LC_ALL=C awk -f rules.awk S<size>M.SCM >awk.out
+    awk         LC_ALL=C awk -f rules.awk S<size>M.SCM >awk.out   (not with --no-awk)
+    floor       floor S<size>M.SCM BYTES   (with --floor: tolmar's reads and
+                writes of that source, BYTES its output's size, and no other work)
 
 With --before, a second tolmar build runs in each round as well, so that
 the two builds meet the same load. Ratios are taken per round (tolmar
@@ -131,9 +135,11 @@ def median_interval(values, level=0.95):
     return ordered[j - 1], ordered[n - j]
 
 
-def interval_text(values):
+def interval_text(values, digits=2):
     bounds = median_interval(values)
-    return "95 %% interval of the median %.2f to %.2f" % bounds if bounds else "too few rounds for an interval"
+    if not bounds:
+        return "too few rounds for an interval"
+    return "95 %% interval of the median %.*f to %.*f" % (digits, bounds[0], digits, bounds[1])
 
 
 def main():
@@ -145,12 +151,15 @@ def main():
     parser.add_argument("--seed", type=int, default=1)
     parser.add_argument("--awk", default="awk")
     parser.add_argument("--extremes", type=int, default=64, metavar="MiB",
-                        help="size of the two extreme sources (only empty lines, only keyword lines); 0: none")
+                        help="size of the other sources (keyword-dense, only empty lines, only keyword lines); 0: none")
+    parser.add_argument("--floor", help="the floor program (bench/floor.c), timed in the same rounds")
+    parser.add_argument("--no-awk", action="store_true", help="awk only checks the outputs, untimed")
     parser.add_argument("sizes", nargs="*", type=int, default=[1, 16, 256], help="sizes of the realistic sources in MiB")
     args = parser.parse_args()
 
     tolmar = os.path.abspath(args.tolmar)
     before = os.path.abspath(args.before) if args.before else None
+    floor = os.path.abspath(args.floor) if args.floor else None
     rules = os.path.join(HERE, "rules.awk")
     dd = shutil.which("dd")
     awk = shutil.which(args.awk)
@@ -160,12 +169,14 @@ def main():
     out_dd = os.path.join(work, "dd.out")
     out_file = os.path.join(work, "file.out")
     out_awk = os.path.join(work, "awk.out")
+    out_floor = os.path.join(work, "floor.out")
     awk_env = dict(os.environ, LC_ALL="C")
 
     # (kind, size MiB, file name)
     sources = [("realistic", mib, "S%dM.SCM" % mib) for mib in args.sizes]
     if args.extremes > 0:
-        sources += [("empty", args.extremes, "E%dM.SCM" % args.extremes),
+        sources += [("dense", args.extremes, "D%dM.SCM" % args.extremes),
+                    ("empty", args.extremes, "E%dM.SCM" % args.extremes),
                     ("keywords", args.extremes, "K%dM.SCM" % args.extremes)]
 
     rows = []
@@ -181,7 +192,8 @@ def main():
         commands["file"] = lambda: run_child([tolmar, "-o", out_file, src], work)
         commands["dd"] = lambda: run_child([dd, "if=" + src, "of=" + out_dd, "bs=512", "status=none"], work)
         commands["awk"] = lambda: run_child([awk, "-f", rules, src], work, stdout_path=out_awk, env=awk_env)
-        outputs = {"tolmar": out_tolmar, "before": out_tolmar, "file": out_file, "dd": out_dd, "awk": out_awk}
+        outputs = {"tolmar": out_tolmar, "before": out_tolmar, "file": out_file, "dd": out_dd, "awk": out_awk,
+                   "floor": out_floor}
 
         # One untimed round: warms the page cache and checks the outputs
         # (both tolmar builds against awk).
@@ -195,12 +207,17 @@ def main():
             if tool in ("tolmar", "before"):
                 saved = out_tolmar + "." + tool
                 os.replace(out_tolmar, saved)
+        output_size = os.path.getsize(out_tolmar + ".tolmar")
         for tool in commands:
             if tool in ("tolmar", "before"):
                 saved = out_tolmar + "." + tool
                 same_awk = same_awk and filecmp.cmp(saved, out_awk, shallow=False)
                 remove(saved)
         same_awk = same_awk and filecmp.cmp(out_file, out_awk, shallow=False)
+        if floor:
+            commands["floor"] = lambda: run_child([floor, src, str(output_size)], work)
+        if args.no_awk:
+            del commands["awk"]
         same_dd = filecmp.cmp(src, out_dd, shallow=False)
         if not (same_awk and same_dd):
             print("%s: outputs differ (tolmar vs awk %s, dd copy %s)"
@@ -209,6 +226,7 @@ def main():
             ok = False
 
         times = {tool: [] for tool in commands}
+        times.setdefault("awk", [])
         rss = {tool: [] for tool in commands}
         for _ in range(args.runs):
             for tool, cmd in commands.items():
@@ -238,24 +256,39 @@ def main():
     builds = (["before", "tolmar"] if before else ["tolmar"]) + ["file"]
     for kind, mib, name, times, rss, same in rows:
         d = statistics.median(times["dd"])
-        a = statistics.median(times["awk"])
+        timed_awk = bool(times["awk"])
+        a = statistics.median(times["awk"]) if timed_awk else 0.0
         for build in builds:
             t = statistics.median(times[build])
-            print("| %s | %d | %s | %.3f | %.3f | %.3f | %.2f | %.2f | %.2f | %.2f | %d | %s |" % (
-                kind, mib, {"before": "before", "file": "-o, named"}.get(build, "after" if before else "this"), t, d, a,
-                ratio_medians(times, build, "dd"), ratio_medians(times, build, "awk"),
+            print("| %s | %d | %s | %.3f | %.3f | %s | %.2f | %s | %.2f | %.2f | %d | %s |" % (
+                kind, mib, build_label(build, before), t, d,
+                "%.3f" % a if timed_awk else "-", ratio_medians(times, build, "dd"),
+                "%.2f" % ratio_medians(times, build, "awk") if timed_awk else "-",
                 1000 * t / mib, 1000 * d / mib, max(rss[build]), "yes" if same else "NO"))
 
+    if floor:
+        # Against the floor: the same reads and writes, no other work.
+        print()
+        floor_limits = {"realistic": 1.05, "empty": 1.05, "dense": 1.12, "keywords": 1.12}
+        for kind, mib, name, times, rss, _ in rows:
+            for build in builds:
+                r = ratio_medians(times, build, "floor")
+                print("%-9s %4d MiB: %s/floor %.3f (target <= %.2f) %s; %s; floor/dd %.3f"
+                      % (kind, mib, build_label(build, before), r, floor_limits[kind],
+                         verdict(r <= floor_limits[kind]), interval_text(per_round(times, build, "floor"), 3),
+                         ratio_medians(times, "floor", "dd")))
+
     # The targets: realistic sources of 16 MiB and more, and the two extremes.
-    limits = {"realistic": 1.18, "empty": 1.10, "keywords": 1.5}
+    limits = {"realistic": 1.18, "dense": None, "empty": 1.10, "keywords": 1.5}
     judged = [r for r in rows if r[0] != "realistic" or r[1] >= 16]
     if judged:
         print()
         for kind, mib, name, times, rss, _ in judged:
             r = ratio_medians(times, "tolmar", "dd")
-            print("%-9s %4d MiB: tolmar/dd %.2f (target <= %.2f) %s, tolmar/awk %.2f; %s"
-                  % (kind, mib, r, limits[kind], verdict(r <= limits[kind]), ratio_medians(times, "tolmar", "awk"),
-                     interval_text(per_round(times, "tolmar", "dd"))))
+            target = ("target <= %.2f) %s" % (limits[kind], verdict(r <= limits[kind]))
+                      if limits[kind] is not None else "no target)")
+            print("%-9s %4d MiB: tolmar/dd %.2f (%s; %s"
+                  % (kind, mib, r, target, interval_text(per_round(times, "tolmar", "dd"))))
             # No worse than the dialogue: not above the interval of its median.
             f = ratio_medians(times, "file", "dd")
             bounds = median_interval(per_round(times, "tolmar", "dd"))
@@ -306,6 +339,11 @@ def main():
                      verdict(growth <= 1.15)))
     if not ok:
         sys.exit(1)
+
+
+def build_label(build, before):
+    """How a build's rows are named: the named source's as "-o, named"."""
+    return {"before": "before", "file": "-o, named"}.get(build, "after" if before else "this")
 
 
 def verdict(met):

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Writes a synthetic SCASM scenery source of an exact size, for benchmarks.
 
-    bench/gen_scenery.py SIZE_BYTES OUTFILE [--seed N] [--kind realistic|empty|keywords]
+    bench/gen_scenery.py SIZE_BYTES OUTFILE [--seed N] [--kind realistic|dense|empty|keywords]
 
 The same size, seed and kind always give the same bytes. The source reads like a
 hand-made scenery: a header, then areas of objects with reference points,
@@ -14,10 +14,12 @@ it, so tolmar converts the whole file. None of the bytes 0x00, 0x1A, 0x98,
 0xA6 or 0xA7 occurs: the awk version of the rules (rules.awk) does not know
 the three code page 437 letters, and the other two end or shorten lines.
 
-Two other kinds bound the realistic one: "empty" is nothing but empty
-lines (CR LF only), the most lines per byte; "keywords" is nothing but
-LayerCall and RefPoint lines in the forms above, every one of them a line
-the rules look at.
+The realistic kind is an object file: about one line in twelve names a
+keyword. "dense" is the same scenery with short objects, about a third of
+its lines keyword lines. Two other kinds bound them: "empty" is nothing
+but empty lines (CR LF only), the most lines per byte; "keywords" is
+nothing but LayerCall and RefPoint lines in the forms above, every one of
+them a line the rules look at.
 """
 
 import argparse
@@ -130,6 +132,24 @@ class Source:
         body = " ".join(str(rng.randrange(0, 2000)) for _ in range(n))
         return "%sPoly( m %s )" % (ind, body)
 
+    def dense_area(self):
+        # Objects of a reference point, a layer call and one polygon each.
+        rng = self.rng
+        out = [rng.choice(COMMENTS),
+               "Area( 5 %s %s %d )" % (coord(rng, "N", 47), coord(rng, "E", 10), rng.choice([12, 16, 22, 28, 40]))]
+        skip = self.new_label()
+        for _ in range(rng.randrange(2, 8)):
+            ind = rng.choice(INDENTS[2:])
+            obj = self.new_label()
+            out.append(self.refpoint(ind, skip))
+            out.append(self.layercall(ind, obj))
+            out.append("%s" % obj)
+            out.append("%sPoly( m %s )" % (ind, " ".join(str(rng.randrange(0, 12)) for _ in range(rng.randrange(3, 7)))))
+            out.append("%sReturn" % ind)
+        out.append(skip)
+        out.append("EndA")
+        return out
+
     def area(self):
         rng = self.rng
         out = []
@@ -217,6 +237,7 @@ def generate(size, seed, stream, kind="realistic"):
         return generate_keywords(size, seed, stream)
     rng = random.Random(seed)
     src = Source(rng)
+    next_area = src.dense_area if kind == "dense" else src.area
     remaining = size
     pending = []
 
@@ -231,7 +252,7 @@ def generate(size, seed, stream, kind="realistic"):
         emit(block)
     written = 0
     while True:
-        block = src.area()
+        block = next_area()
         n = sum(len(s) + 2 for s in block)
         if n > remaining - 64:
             break
@@ -257,7 +278,7 @@ def main():
     parser.add_argument("size", type=int, help="size of the source in bytes")
     parser.add_argument("outfile", help="file to write ('-' for standard output)")
     parser.add_argument("--seed", type=int, default=1)
-    parser.add_argument("--kind", choices=["realistic", "empty", "keywords"], default="realistic")
+    parser.add_argument("--kind", choices=["realistic", "dense", "empty", "keywords"], default="realistic")
     args = parser.parse_args()
     if args.size < 0:
         parser.error("size must not be negative")

@@ -209,21 +209,20 @@ bool widthAvailable(benchmark::State& state, bool wide) {
     return true;
 }
 
-// Each block marked as the run marks it: line ends, other special bytes
-// and rule places in one pass.
+// Each block's keyword starts marked as the run marks them.
 void markingBench(benchmark::State& state, Marking mark, bool wide) {
     if (!widthAvailable(state, wide)) return;
     // The marking reads a byte past a whole block.
     std::vector<std::uint8_t> padded(sourceBytes().begin(), sourceBytes().end());
     const std::size_t size = padded.size();
     padded.resize(size + tolmar::conversion::BlockMarks::scanReach);
-    tolmar::conversion::BlockMarks lines;
+    tolmar::conversion::BlockMarks marks;
     std::size_t places = 0;
     for (auto _ : state) {
         for (std::size_t at = 0; at < size; at += 512) {
-            mark(padded.data() + at, std::min<std::size_t>(512, size - at), lines);
-            benchmark::DoNotOptimize(lines);
-            places += static_cast<std::size_t>(std::popcount(lines.keywordStartWords));
+            mark(padded.data() + at, std::min<std::size_t>(512, size - at), marks);
+            benchmark::DoNotOptimize(marks);
+            places += static_cast<std::size_t>(std::popcount(marks.keywordStartWords));
         }
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));

@@ -6,8 +6,9 @@
 #
 # Builds tolmar (Release) and the microbenchmarks in build-bench, generates
 # the scenery sources into $TOLMAR_BENCH_DIR (default /tmp/tolmar-bench; kept
-# and reused by later runs): realistic ones of each size, and two extremes
-# (only empty lines, only keyword lines; --extremes 0 leaves them out). Then
+# and reused by later runs): realistic ones of each size, and three others
+# of the --extremes size (keyword-dense, only empty lines, only keyword
+# lines; --extremes 0 leaves them out). Then
 # for each source it times, over N rounds, tolmar with its answer piped in,
 # tolmar with the source named (tolmar -o file.out SOURCE), dd bs=512
 # copying the same source, and rules.awk, one after the other in
@@ -35,7 +36,7 @@ while [ $# -gt 0 ]; do
     --before) before=(--before "$2"); shift 2 ;;
     --no-micro) micro=0; shift ;;
     --clean) clean=1; shift ;;
-    -h|--help) sed -n '2,18p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,21p' "$0"; exit 0 ;;
     *) sizes+=("$1"); shift ;;
   esac
 done

@@ -1,7 +1,8 @@
 // The scans over each block, in every width this CPU can run, against
-// their plain versions: the marking of line ends, the other special bytes
-// and the places of a keyword (conversion::markBlock16 and 32), and the
-// search for the next special byte (textfile::findSpecial).
+// their plain versions: the marking of line ends and the other special
+// bytes (textfile::markLines16 and 32), the places of a keyword
+// (conversion::markBlock16 and 32), and the search for the next special
+// byte (textfile::findSpecial).
 //
 // The first input byte puts something where the steps of the widths meet:
 // its low three bits pick a place (15, 16, 17, 31, 32, 33, 63 or 64), bit 3
@@ -25,12 +26,16 @@
 #include "conversion/text_operations.h"
 #include "fuzz_check.h"
 #include "conversion/block_marks.h"
+#include "textfile/line_marks.h"
 
 namespace {
 
 using tolmar::conversion::BlockMarks;
 
+using tolmar::textfile::LineMarks;
+
 using Mark = void (*)(const std::uint8_t*, std::size_t, BlockMarks&);
+using LineMark = void (*)(const std::uint8_t*, std::size_t, LineMarks&);
 using Block = std::array<std::uint8_t, BlockMarks::scanReach>;
 
 void checkMarking(const Block& block, std::size_t size) {
@@ -40,15 +45,23 @@ void checkMarking(const Block& block, std::size_t size) {
     if (tolmar::wideLanesAvailable()) widths.push_back(tolmar::conversion::markBlock32);
     for (const Mark mark : widths) {
         BlockMarks fast;
-        fast.lineEnds.fill(~std::uint64_t{0});  // what a block before left
-        fast.oddBytes.fill(~std::uint64_t{0});
-        fast.keywordStarts.fill(~std::uint64_t{0});
+        fast.keywordStarts.fill(~std::uint64_t{0});  // what a block before left
         fast.keywordStartWords = ~0u;
         mark(block.data(), size, fast);
-        FUZZ_CHECK(fast.lineEnds == plain.lineEnds);
-        FUZZ_CHECK(fast.oddBytes == plain.oddBytes);
         FUZZ_CHECK(fast.keywordStarts == plain.keywordStarts);
         FUZZ_CHECK(fast.keywordStartWords == plain.keywordStartWords);
+    }
+    LineMarks plainLines;
+    tolmar::textfile::markLinesPlain(block.data(), size, plainLines);
+    std::vector<LineMark> lineWidths = {tolmar::textfile::markLines16, tolmar::textfile::widestLineMarking()};
+    if (tolmar::wideLanesAvailable()) lineWidths.push_back(tolmar::textfile::markLines32);
+    for (const LineMark mark : lineWidths) {
+        LineMarks fast;
+        fast.lineEnds.fill(~std::uint64_t{0});
+        fast.oddBytes.fill(~std::uint64_t{0});
+        mark(block.data(), size, fast);
+        FUZZ_CHECK(fast.lineEnds == plainLines.lineEnds);
+        FUZZ_CHECK(fast.oddBytes == plainLines.oddBytes);
     }
 }
 

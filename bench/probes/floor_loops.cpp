@@ -7,7 +7,8 @@
 //      1: each block is copied into an output block, and GROWTH bytes after
 //         it (a realistic source's output is 3 % longer: 16 bytes a
 //         block), and each full output block is written;
-//      2: 1, and each block read is marked (conversion::markBlock);
+//      2: 1, and each block read is marked (its lines by
+//         textfile::markLines, its keyword starts by conversion::markBlock);
 //      3: 2, and every line end of the marks is visited.
 // The output goes to floor.out in the working directory.
 
@@ -21,6 +22,7 @@
 #include <cstring>
 
 #include "conversion/block_marking.h"
+#include "textfile/line_marks.h"
 
 namespace {
 
@@ -61,8 +63,10 @@ int main(int argc, char** argv) {
             }
         }
     };
-    const tolmar::conversion::BlockMarking mark = tolmar::conversion::widestMarking();
-    tolmar::conversion::BlockMarks lines;
+    const tolmar::conversion::BlockMarking markKeywords = tolmar::conversion::widestMarking();
+    const tolmar::textfile::LineMarking markLines = tolmar::textfile::widestLineMarking();
+    tolmar::conversion::BlockMarks keywords;
+    tolmar::textfile::LineMarks lines;
     unsigned long visited = 0;
     for (;;) {
         const ssize_t got = ::read(in, block, blockSize);
@@ -73,7 +77,10 @@ int main(int argc, char** argv) {
             if (::write(out, block, size) != got) fail("write");
             continue;
         }
-        if (mode >= 2) mark(block, size, lines);
+        if (mode >= 2) {
+            markLines(block, size, lines);
+            markKeywords(block, size, keywords);
+        }
         if (mode >= 3)
             for (std::uint64_t word : lines.lineEnds)
                 for (; word != 0; word &= word - 1) visited += static_cast<unsigned>(std::countr_zero(word));

@@ -30,12 +30,6 @@ constexpr std::array<std::uint8_t, 3> bytesCountingAs(char letter) {
     return bytes;
 }
 
-bool keywordStartsAt(std::string_view bytes, std::size_t at) {
-    const std::string_view rest = bytes.substr(at);
-    return (rest.size() >= layerCallKeyword.size() && detail::keywordAt(rest, 0, layerCallKeyword)) ||
-           (rest.size() >= refPointKeyword.size() && detail::keywordAt(rest, 0, refPointKeyword));
-}
-
 // The test of one letter of a keyword over width bytes: each byte that
 // counts as the letter gives -1 (all bits set), the others 0. Where the
 // letter's bytes are its two cases and perhaps one more, the cases are one
@@ -77,9 +71,13 @@ struct LetterTest {
 };
 
 // Where a keyword may start, width places at a time, for the block's
-// marking: where the third and fourth letters of either keyword (YE, FP)
-// stand, a pair rare outside the keywords (unlike LA, RE); only those places
-// are compared whole. The letter vectors are made once per block.
+// marking: where the third letter of either keyword (Y, F) stands, rarer
+// in scenery than the first two; at those places the fourth (E, P) is
+// looked at, and where it stands too the keyword is compared whole. One
+// letter tested in the steps in place of a pair: 125 fewer instructions a
+// block of empty lines, 12 to 53 fewer on the other sources
+// (bench/instructions.sh).
+// The letter vectors are made once per block.
 template <std::size_t width>
 struct KeywordStartFinder {
     using Chars = typename Lanes<width>::Chars;
@@ -87,29 +85,37 @@ struct KeywordStartFinder {
     static_assert(layerCallKeyword.size() >= tested + 2 && refPointKeyword.size() >= tested + 2);
     static_assert(tested + 1 <= BlockMarks::stepReach);
     const LetterTest<layerCallKeyword[tested], Chars> firstOfFirst;
-    const LetterTest<layerCallKeyword[tested + 1], Chars> secondOfFirst;
     const LetterTest<refPointKeyword[tested], Chars> firstOfSecond;
-    const LetterTest<refPointKeyword[tested + 1], Chars> secondOfSecond;
+    using SecondOfFirst = LetterTest<layerCallKeyword[tested + 1], Chars>;
+    using SecondOfSecond = LetterTest<refPointKeyword[tested + 1], Chars>;
     Chars caseBit;
 
     [[gnu::always_inline]] KeywordStartFinder() { caseBit = Chars{} + static_cast<char>(0x20); }
-    // The bits of the width places from step on where the tested letters stand.
+    // The bits of the width places from step on where the first tested
+    // letter stands; the second is looked at only there, one byte, in holds.
     [[gnu::always_inline]] std::uint64_t candidates(const std::uint8_t* step) const {
         Chars here;
-        Chars next;
         std::memcpy(&here, step + tested, sizeof here);
-        std::memcpy(&next, step + tested + 1, sizeof next);
         const Chars hereFolded = here | caseBit;
-        const Chars nextFolded = next | caseBit;
-        Chars first0, first1, second0, second1;
-        firstOfFirst.test(here, hereFolded, first0);
-        secondOfFirst.test(next, nextFolded, first1);
-        firstOfSecond.test(here, hereFolded, second0);
-        secondOfSecond.test(next, nextFolded, second1);
-        return Lanes<width>::bits((first0 & first1) | (second0 & second1));
+        Chars first, second;
+        firstOfFirst.test(here, hereFolded, first);
+        firstOfSecond.test(here, hereFolded, second);
+        return Lanes<width>::bits(first | second);
     }
+    // Where the candidate's letter is the second keyword's (only REFPOINT
+    // has an F there), the next is its P, else LAYERCALL's E; both letters
+    // count in either case and in no other byte.
     [[gnu::always_inline]] bool holds(const std::uint8_t* block, std::size_t at, std::size_t size) const {
-        return keywordStartsAt(std::string_view(reinterpret_cast<const char*>(block), size), at);
+        static_assert(SecondOfFirst::byCase && !SecondOfFirst::oneMore && SecondOfSecond::byCase &&
+                      !SecondOfSecond::oneMore && decltype(firstOfSecond)::byCase && !decltype(firstOfSecond)::oneMore);
+        const auto foldedAt = [&](std::size_t offset) { return static_cast<char>(block[at + offset] | 0x20); };
+        const std::string_view bytes(reinterpret_cast<const char*>(block), size);
+        if (foldedAt(tested) == decltype(firstOfSecond)::small) {
+            return foldedAt(tested + 1) == SecondOfSecond::small && size - at >= refPointKeyword.size() &&
+                   detail::keywordAt(bytes, at, refPointKeyword);
+        }
+        return foldedAt(tested + 1) == SecondOfFirst::small && size - at >= layerCallKeyword.size() &&
+               detail::keywordAt(bytes, at, layerCallKeyword);
     }
 };
 
@@ -118,15 +124,15 @@ struct KeywordStartFinder {
 }  // namespace
 
 #if defined(__SSE2__)
-void markBlock16(const std::uint8_t* block, std::size_t size, BlockMarks& lines) {
+void markBlock16(const std::uint8_t* block, std::size_t size, BlockMarks& marks) {
     const KeywordStartFinder<16> keywords;
-    markLinesWith<16>(block, size, lines, keywords);
+    markKeywordsWith<16>(block, size, marks, keywords);
 }
 
 [[gnu::target("avx2"), gnu::flatten]] void markBlock32(const std::uint8_t* block, std::size_t size,
-                                                       BlockMarks& lines) {
+                                                       BlockMarks& marks) {
     const KeywordStartFinder<32> keywords;
-    markLinesWith<32>(block, size, lines, keywords);
+    markKeywordsWith<32>(block, size, marks, keywords);
 }
 
 // 32 bytes at a time where the CPU has AVX2, else sixteen (SSE2), both
@@ -134,16 +140,16 @@ void markBlock16(const std::uint8_t* block, std::size_t size, BlockMarks& lines)
 BlockMarking widestMarking() { return wideLanesAvailable() ? markBlock32 : markBlock16; }
 #else
 // Without SSE2 every width is one byte a step, each place tried whole.
-void markBlock16(const std::uint8_t* block, std::size_t size, BlockMarks& lines) {
+void markBlock16(const std::uint8_t* block, std::size_t size, BlockMarks& marks) {
     const std::string_view bytes(reinterpret_cast<const char*>(block), std::min(size, BlockMarks::capacity));
-    markLinesPlain(block, size, lines, [&](std::size_t at) {
+    markKeywordsPlain(size, marks, [&](std::size_t at) {
         for (const std::string_view keyword : {layerCallKeyword, refPointKeyword})
             if (bytes.size() - at >= keyword.size() && detail::keywordAt(bytes, at, keyword)) return true;
         return false;
     });
 }
-void markBlock32(const std::uint8_t* block, std::size_t size, BlockMarks& lines) {
-    markBlock16(block, size, lines);
+void markBlock32(const std::uint8_t* block, std::size_t size, BlockMarks& marks) {
+    markBlock16(block, size, marks);
 }
 BlockMarking widestMarking() { return markBlock16; }
 #endif

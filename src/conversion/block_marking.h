@@ -1,7 +1,6 @@
 #pragma once
 
-// The marking of a block: its line ends and other special bytes, and the
-// places where a rule may apply.
+// The marking of a block: the places where a rule may apply.
 
 #include <cstddef>
 #include <cstdint>
@@ -11,20 +10,20 @@
 namespace tolmar::conversion {
 
 // Where keywords start in a line of the block, as the block's marking
-// found them, as offsets in the line: the first, and the next after it (the
-// line's size where there is none). Not marked for a line joined from two
-// blocks.
+// found them, as offsets in the line: the first, and the next after it
+// (each the line's size where there is none). Not marked for a line joined
+// from two blocks.
 struct LineKeywordStarts {
     bool marked = false;
     std::size_t first = 0;
     std::size_t next = 0;
 };
 
-// The marks of block[0, size) (size at most 512) in lines: its line ends and
-// odd bytes, and as keyword starts those where LAYERCALL or REFPOINT
-// stands whole in the upper-case form (only a line holding one can be
-// changed by the rules). Reads block[0, BlockMarks::scanReach).
-using BlockMarking = void (*)(const std::uint8_t* block, std::size_t size, BlockMarks& lines);
+// The marks of block[0, size) (size at most 512): as keyword starts those
+// where LAYERCALL or REFPOINT stands whole in the upper-case form (only a
+// line holding one can be changed by the rules). Reads
+// block[0, BlockMarks::scanReach).
+using BlockMarking = void (*)(const std::uint8_t* block, std::size_t size, BlockMarks& marks);
 
 // The marking in the widest steps this CPU has: markBlock32 where
 // wideLanesAvailable(), else markBlock16. The loop takes it once.
@@ -32,7 +31,7 @@ BlockMarking widestMarking();
 
 // The marking sixteen and 32 bytes a step (the wide one only where
 // wideLanesAvailable()).
-void markBlock16(const std::uint8_t* block, std::size_t size, BlockMarks& lines);
-void markBlock32(const std::uint8_t* block, std::size_t size, BlockMarks& lines);
+void markBlock16(const std::uint8_t* block, std::size_t size, BlockMarks& marks);
+void markBlock32(const std::uint8_t* block, std::size_t size, BlockMarks& marks);
 
 }  // namespace tolmar::conversion

@@ -59,8 +59,9 @@ static_assert(layerCallTail.size() - 4 + refPointTail.size() - 2 <= rewrittenGro
 // tail (empty where there is none), the marker line as soon as the LayerCall
 // rule applied. Only where the RefPoint rule must look at the line the
 // LayerCall rule made is that line built, in scratch (room for line's size
-// plus rewrittenGrowth).
-template <class Write>
+// plus rewrittenGrowth); where held names one keyword, bothHeld may be
+// false and scratch null.
+template <bool bothHeld = true, class Write>
 [[gnu::always_inline]] inline void applyRules(std::string_view line, KeywordsHeld held, char* scratch,
                                               Write&& write) {
     std::string_view current = line;
@@ -70,13 +71,15 @@ template <class Write>
         // The cut may have taken the second keyword away; the tail, which
         // begins with a blank, adds none.
         const std::string_view head = line.substr(0, kept);
-        if (!held.refPoint || !holdsKeyword(head, keywords.refPoint())) {
+        if (!bothHeld || !held.refPoint || !holdsKeyword(head, keywords.refPoint())) {
             write(head, layerCallTail);
             return;
         }
-        std::memcpy(scratch, head.data(), kept);
-        std::memcpy(scratch + kept, layerCallTail.data(), layerCallTail.size());
-        current = std::string_view(scratch, kept + layerCallTail.size());
+        if constexpr (bothHeld) {
+            std::memcpy(scratch, head.data(), kept);
+            std::memcpy(scratch + kept, layerCallTail.data(), layerCallTail.size());
+            current = std::string_view(scratch, kept + layerCallTail.size());
+        }
     }
     if (holdsEqualsMark(current)) {
         write(current, noTail);
@@ -96,6 +99,7 @@ KeywordsHeld keywordsAt(std::string_view line, LineKeywordStarts starts) {
     const auto layerCallAt = [&](std::size_t start) {
         return detail::upperCaseForm[static_cast<unsigned char>(line[start])] == layerCallLetter;
     };
+    if (starts.marked && starts.first >= line.size()) return KeywordsHeld{};
     if (starts.marked && starts.next >= line.size()) {
         const bool layerCall = layerCallAt(starts.first);
         return KeywordsHeld{layerCall, !layerCall};
@@ -108,6 +112,24 @@ KeywordsHeld keywordsAt(std::string_view line, LineKeywordStarts starts) {
 void makeRoom(TextLine& rewritten, std::size_t lineSize) {
     if (rewritten.size() < lineSize + rewrittenGrowth)
         growLine(Site::convertLine, [&] { rewritten.resize(lineSize + rewrittenGrowth); });
+}
+
+// convertLineInBlock for a line that holds both keywords: the RefPoint rule
+// may have to look at the line the LayerCall rule made. Apart, so that the
+// common lines need no room for it.
+[[gnu::noinline]] void convertBothInBlock(std::string_view line, textfile::OpenFile& output) {
+    const KeywordsHeld held{true, true};
+    const auto write = [&](std::string_view head, std::string_view tail) { output.appendLine(head, tail); };
+    constexpr std::size_t longestInBlocks = 2 * textfile::OpenFile::bufferSize;
+    std::array<char, longestInBlocks + rewrittenGrowth> scratch;
+    if (line.size() <= longestInBlocks) {
+        applyRules(line, held, scratch.data(), write);
+    } else {
+        // Not from the blocks after all: room made as for any line.
+        TextLine rewritten;
+        makeRoom(rewritten, line.size());
+        applyRules(line, held, rewritten.data(), write);
+    }
 }
 
 }  // namespace
@@ -139,17 +161,12 @@ void convertLineInBlock(std::string_view line, LineKeywordStarts starts, textfil
         output.appendLine(line, noTail);
         return;
     }
-    const auto write = [&](std::string_view head, std::string_view tail) { output.appendLine(head, tail); };
-    constexpr std::size_t longestInBlocks = 2 * textfile::OpenFile::bufferSize;
-    std::array<char, longestInBlocks + rewrittenGrowth> scratch;
-    if (line.size() <= longestInBlocks) {
-        applyRules(line, held, scratch.data(), write);
-    } else {
-        // Not from the blocks after all: room made as for any line.
-        TextLine rewritten;
-        makeRoom(rewritten, line.size());
-        applyRules(line, held, rewritten.data(), write);
+    if (held.layerCall && held.refPoint) {
+        convertBothInBlock(line, output);
+        return;
     }
+    // With one keyword the rules build no line: no scratch.
+    applyRules<false>(line, held, nullptr, [&](std::string_view head, std::string_view tail) { output.appendLine(head, tail); });
 }
 
 }  // namespace tolmar::conversion

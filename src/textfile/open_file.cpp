@@ -270,6 +270,21 @@ void OpenFile::appendLineAcross(std::string_view head, std::string_view tail) {
     appendBytes(lineEnd, sizeof lineEnd);
 }
 
+std::optional<OpenFile::BlockLine> OpenFile::takeLineAcross(std::size_t odd) {
+    // An odd byte in the line, but for a CR as the block's last byte: readLine's.
+    if (odd < count_ - 1 || (odd == count_ - 1 && buffer_[odd] != cr)) return std::nullopt;
+    std::optional<std::string_view> line = carryLineAcross();
+    if (!line) {
+        // It goes on in the next block: taken where it ends there with
+        // CR LF before any odd byte.
+        markLines();
+        const std::size_t lfAt = marks_.firstLineEnd(0, count_);
+        if (lfAt == count_ || firstOddByte(0, lfAt) < lfAt) return std::nullopt;
+        line = joinCarriedLine(lfAt);
+    }
+    return BlockLine{*line, BlockLine::joined};
+}
+
 std::optional<std::string_view> OpenFile::carryLineAcross() {
     const bool endsWithCr = buffer_[count_ - 1] == cr;
     const std::size_t begun = count_ - position_ - (endsWithCr ? 1 : 0);

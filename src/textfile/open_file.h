@@ -18,6 +18,7 @@
 #include "host/keyboard_interface.h"
 #include "textfile/file_errors.h"
 #include "textfile/line_end_scan.h"
+#include "textfile/line_marks.h"
 
 namespace tolmar::textfile {
 
@@ -31,9 +32,10 @@ enum class FileKind { disk, hostDevice, keyboard };
 class OpenFile {
 public:
     static constexpr std::size_t bufferSize = 512;
-    // A block read may be read this far from its start: the conversion's
-    // marking looks up to three bytes past its end, at bytes that do not count.
+    // A block read may be read this far from its start: the markings look
+    // up to three bytes past its end, at bytes that do not count.
     static constexpr std::size_t blockReach = bufferSize + 3;
+    static_assert(LineMarks::capacity == bufferSize && LineMarks::scanReach <= blockReach);
 
     // The file reads the keyboard (which may be null) until it is given a
     // host handle.
@@ -60,7 +62,8 @@ public:
     void writeLine(std::string_view line);
     // For the conversion's loop, which takes the lines of a disk file's
     // block where they stand, as readLine would read them, and appends what
-    // becomes of them to the output's block.
+    // becomes of them to the output's block. The line rules stay here: the
+    // loop is given only lines that readLine would give unchanged.
     //
     // Whether the lines of the block read may be taken so: a disk file open
     // for reading, with data left; or, for the output, a disk file open for
@@ -78,17 +81,24 @@ public:
     std::size_t blockPosition() const { return position_; }
     // How many blocks were read so far: a new count is a new block.
     std::uint64_t blocksRead() const { return blocksRead_; }
-    // The bytes of the block before at are read.
-    void takeUpTo(std::size_t at) { position_ = at; }
-    // The rest of the block is a line begun, without a special byte but for
-    // a CR as the block's last byte: it is kept aside and the next block
-    // read. Gives the line where it ended with that CR (a LF behind it is
-    // taken too) or with the data; otherwise nothing, and the line goes on
-    // in the block now read: joinCarriedLine or readLine takes it.
-    std::optional<std::string_view> carryLineAcross();
-    // The line kept aside and this block's bytes up to its CR LF, whose LF
-    // stands at lfAt (no special byte before it).
-    std::string_view joinCarriedLine(std::size_t lfAt);
+    // Reads the whole lines from the next byte on that end with CR LF
+    // before limit (a place in the block) and hold no odd byte, and gives
+    // them with their line ends: empty where the next line is no such line.
+    inline std::string_view takeWholeLines(std::size_t limit);
+    // A line given by takeLine, without its line end: where it stands in
+    // the block (start), or joined from the end of the block before and
+    // the start of this one (start is joined).
+    struct BlockLine {
+        static constexpr std::size_t joined = ~std::size_t{0};
+        std::string_view text;
+        std::size_t start;
+    };
+    // Reads the next line where it is whole without an odd byte: ended by
+    // CR LF in the block, or running from the block's end into the next
+    // block and ending there (with CR LF, or with its CR as the block's last
+    // byte, or with the data). Nothing where readLine must read it (it then
+    // starts where this left off).
+    inline std::optional<BlockLine> takeLine();
     // Bytes appended to the output's block as they stand; the block goes
     // out each time it is full.
     inline void appendBytes(const std::uint8_t* data, std::size_t size);
@@ -120,6 +130,24 @@ private:
     void writeOut(Site site, const std::uint8_t* block);
     [[noreturn]] void failFull(FileOperation operation, Site site);
     bool holdsHandle() const { return kind_ != FileKind::keyboard && !released_; }
+    // The marks of the block read, made once per block.
+    inline void markLines();
+    // marks_.firstOddByte, at once while none lies before at.
+    std::size_t firstOddByte(std::size_t at, std::size_t end) const {
+        return at <= firstOddByte_ ? std::min(firstOddByte_, end) : marks_.firstOddByte(at, end);
+    }
+    // takeLine for a line that holds an odd byte at odd or runs past the
+    // block's end.
+    std::optional<BlockLine> takeLineAcross(std::size_t odd);
+    // The rest of the block is a line begun, without a special byte but for
+    // a CR as the block's last byte: it is kept aside and the next block
+    // read. Gives the line where it ended with that CR (a LF behind it is
+    // taken too) or with the data; otherwise nothing, and the line goes on
+    // in the block now read.
+    std::optional<std::string_view> carryLineAcross();
+    // The line kept aside and this block's bytes up to its CR LF, whose LF
+    // stands at lfAt (no special byte before it).
+    std::string_view joinCarriedLine(std::size_t lfAt);
 
     host::FileSystem& fileSystem_;
     host::Keyboard* keyboard_;
@@ -141,7 +169,36 @@ private:
     // bytes are those from the block before. readLine starts with them.
     std::array<std::uint8_t, 2 * bufferSize> carry_{};
     std::size_t carrySize_ = 0;
+    // The line marks of the block read, for takeWholeLines and takeLine.
+    LineMarking marking_ = widestLineMarking();
+    std::uint64_t markedBlock_ = ~std::uint64_t{0};
+    LineMarks marks_;
+    std::size_t firstOddByte_ = 0;  // or the block's size: most blocks have none
 };
+
+inline void OpenFile::markLines() {
+    if (markedBlock_ == blocksRead_) return;
+    marking_(buffer_.data(), count_, marks_);
+    firstOddByte_ = marks_.firstOddByte(0, count_);
+    markedBlock_ = blocksRead_;
+}
+
+inline std::string_view OpenFile::takeWholeLines(std::size_t limit) {
+    markLines();
+    const std::size_t from = position_;
+    position_ = marks_.behindLastLineEnd(from, firstOddByte(from, std::min(limit, count_)));
+    return std::string_view(reinterpret_cast<const char*>(buffer_.data()) + from, position_ - from);
+}
+
+inline std::optional<OpenFile::BlockLine> OpenFile::takeLine() {
+    markLines();
+    const std::size_t start = position_;
+    const std::size_t lfAt = marks_.firstLineEnd(start, count_);
+    const std::size_t odd = firstOddByte(start, lfAt);
+    if (odd < lfAt || lfAt == count_) return takeLineAcross(odd);
+    position_ = lfAt + 1;
+    return BlockLine{std::string_view(reinterpret_cast<const char*>(buffer_.data()) + start, lfAt - 1 - start), start};
+}
 
 // Inline: the conversion's loop appends every line through these.
 inline void OpenFile::appendBytes(const std::uint8_t* data, std::size_t size) {

@@ -36,12 +36,12 @@ struct XyPlaces {
     }
 };
 
-void markXy16(const std::uint8_t* block, std::size_t size, BlockMarks& lines) {
-    markLinesWith<16>(block, size, lines, XyPlaces<16>{});
+void markXy16(const std::uint8_t* block, std::size_t size, BlockMarks& marks) {
+    markKeywordsWith<16>(block, size, marks, XyPlaces<16>{});
 }
 [[gnu::target("avx2"), gnu::flatten]] void markXy32(const std::uint8_t* block, std::size_t size,
-                                                    BlockMarks& lines) {
-    markLinesWith<32>(block, size, lines, XyPlaces<32>{});
+                                                    BlockMarks& marks) {
+    markKeywordsWith<32>(block, size, marks, XyPlaces<32>{});
 }
 #endif
 
@@ -61,76 +61,55 @@ std::vector<Marking> markings() {
     return all;
 }
 
-// Blocks of every size up to 512 with the special bytes, CR LF pairs and
-// places among them (also across each 64-byte word and each step of every
-// width, and at the block's end with the rest of the pair behind it), at
-// random places, the bytes behind the block random too: each width of the
-// marking gives the bits of the byte-by-byte one.
-TEST(BlockMarks, MarkingOfEveryWidthAgreesWithTheByteByByteMarking) {
+// Blocks of every size up to 512 with places among them (also across each
+// 64-byte word and each step of every width, and at the block's end with
+// the rest of the place behind it), at random places, the bytes behind the
+// block random too: each width of the marking gives the bits of the
+// place-by-place one.
+TEST(BlockMarks, MarkingOfEveryWidthAgreesWithThePlaceByPlaceMarking) {
     if (markings().empty()) GTEST_SKIP() << "no vector marking on this compiler";
     std::mt19937 random(7);
-    const std::uint8_t bytes[] = {nul, lf, cr, ctrlZ, 'x', 'y', 0x8D, 0x9A, 0x2A, 0x1D, 0xFA, 0x80};
+    const std::uint8_t bytes[] = {'x', 'y', 'x', 'y', 0x8D, 0x9A, 0x2A, 0x1D, 0xFA, 0x80, 0x0D, 0x0A};
     std::array<std::uint8_t, BlockMarks::scanReach> block;
     for (int round = 0; round < 4000; ++round) {
         // Every size, then whole blocks, then any.
         const std::size_t size = round < 513 ? static_cast<std::size_t>(round) : round < 540 ? 512 : random() % 513;
-        const unsigned density = 1 + random() % 8;  // one byte in this many is special
+        const unsigned density = 1 + random() % 8;  // one byte in this many is x or y
         for (std::size_t i = 0; i < block.size(); ++i)
             block[i] = random() % density == 0 ? bytes[random() % 4] : bytes[4 + random() % 8];
-        // A CR LF across the end of each word, and one at the end of the block.
         if (round % 2 == 0)
-            for (std::size_t word = 1; word < BlockMarks::wordCount; ++word) block[64 * word - 1] = cr, block[64 * word] = lf;
+            for (std::size_t word = 1; word < BlockMarks::wordCount; ++word) block[64 * word - 1] = 'x', block[64 * word] = 'y';
         if (round % 4 == 1)
             for (std::size_t step = 16; step < BlockMarks::capacity; step += 32) block[step - 1] = 'x', block[step] = 'y';
-        if (size >= 2 && round % 3 == 0) block[size - 2] = cr, block[size - 1] = lf;
-        if (size >= 1 && round % 5 == 0) block[size - 1] = cr, block[size] = lf;
         if (size >= 1 && round % 7 == 0) block[size - 1] = 'x', block[size] = 'y';
+        if (size >= 2 && round % 3 == 0) block[size - 2] = 'x', block[size - 1] = 'y';
         BlockMarks plain;
-        markLinesPlain(block.data(), size, plain, [&](std::size_t at) { return xyAt(block.data(), at, size); });
+        markKeywordsPlain(size, plain, [&](std::size_t at) { return xyAt(block.data(), at, size); });
         for (const Marking& marking : markings()) {
             BlockMarks fast;
-            fast.oddBytes.fill(~std::uint64_t{0});  // what a block before left
-            fast.keywordStarts.fill(~std::uint64_t{0});
+            fast.keywordStarts.fill(~std::uint64_t{0});  // what a block before left
             fast.keywordStartWords = ~0u;
             marking.mark(block.data(), size, fast);
-            ASSERT_EQ(fast.lineEnds, plain.lineEnds) << marking.name << ", round " << round << ", size " << size;
-            ASSERT_EQ(fast.oddBytes, plain.oddBytes) << marking.name << ", round " << round << ", size " << size;
             ASSERT_EQ(fast.keywordStarts, plain.keywordStarts) << marking.name << ", round " << round << ", size " << size;
             ASSERT_EQ(fast.keywordStartWords, plain.keywordStartWords) << marking.name << ", round " << round << ", size " << size;
         }
     }
 }
 
-// The look-ups over the bits against a walk over every place.
-TEST(BlockMarks, LookUpsAgreeWithAWalkOverTheBits) {
+// The look-up over the bits against a walk over every place.
+TEST(BlockMarks, LookUpAgreesWithAWalkOverTheBits) {
     std::mt19937 random(11);
     for (int round = 0; round < 300; ++round) {
-        BlockMarks lines;
+        BlockMarks marks;
         for (std::size_t word = 0; word < BlockMarks::wordCount; ++word) {
-            const unsigned sparse = random() % 4;
-            lines.lineEnds[word] = (std::uint64_t{random()} << 32 | random()) & (sparse ? random() & random() : ~0u);
-            lines.oddBytes[word] = (std::uint64_t{random()} << 32 | random()) & random() & random() & random();
-            lines.keywordStarts[word] = random() % 3 == 0 ? (std::uint64_t{random()} << 32 | random()) & random() & random() : 0;
-            if (lines.keywordStarts[word] != 0) lines.keywordStartWords |= 1u << word;
+            marks.keywordStarts[word] = random() % 3 == 0 ? (std::uint64_t{random()} << 32 | random()) & random() & random() : 0;
+            if (marks.keywordStarts[word] != 0) marks.keywordStartWords |= 1u << word;
         }
-        auto bit = [](const std::array<std::uint64_t, BlockMarks::wordCount>& words, std::size_t i) {
-            return (words[i / 64] >> (i % 64) & 1) != 0;
-        };
         for (std::size_t from = 0; from <= BlockMarks::capacity; from += 1 + random() % 9) {
             for (std::size_t end = from; end <= BlockMarks::capacity; end += 1 + random() % 13) {
-                std::size_t stop = from;
-                while (stop < end && !bit(lines.oddBytes, stop)) ++stop;
-                ASSERT_EQ(lines.firstOddByte(from, end), stop) << from << " " << end;
-                std::size_t lineEnd = from;
-                while (lineEnd < end && !bit(lines.lineEnds, lineEnd)) ++lineEnd;
-                ASSERT_EQ(lines.firstLineEnd(from, end), lineEnd) << from << " " << end;
                 std::size_t place = from;
-                while (place < end && !bit(lines.keywordStarts, place)) ++place;
-                ASSERT_EQ(lines.firstKeywordStart(from, end), place) << from << " " << end;
-                std::size_t behind = from;
-                for (std::size_t i = from; i < end; ++i)
-                    if (bit(lines.lineEnds, i)) behind = i + 1;
-                ASSERT_EQ(lines.behindLastLineEnd(from, end), behind) << from << " " << end;
+                while (place < end && (marks.keywordStarts[place / 64] >> (place % 64) & 1) == 0) ++place;
+                ASSERT_EQ(marks.firstKeywordStart(from, end), place) << from << " " << end;
             }
         }
     }

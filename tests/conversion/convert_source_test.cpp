@@ -22,6 +22,7 @@
 #include "support/both_loops.h"
 #include "support/differential_sources.h"
 #include "support/reference_loop.h"
+#include "textfile/line_marks.h"
 
 namespace tolmar::testing {
 namespace {
@@ -63,10 +64,10 @@ std::vector<std::size_t> markedRulePlaces(BlockMarking mark, const std::string& 
     std::array<std::uint8_t, conversion::BlockMarks::scanReach> block{};
     for (std::size_t i = 0; i < block.size(); ++i)
         block[i] = static_cast<std::uint8_t>(i < text.size() ? text[i] : behind[(i - text.size()) % behind.size()]);
-    conversion::BlockMarks lines;
-    mark(block.data(), text.size(), lines);
+    conversion::BlockMarks marks;
+    mark(block.data(), text.size(), marks);
     std::vector<std::size_t> places;
-    for (std::size_t at = lines.firstKeywordStart(0, text.size()); at != text.size(); at = lines.firstKeywordStart(at + 1, text.size()))
+    for (std::size_t at = marks.firstKeywordStart(0, text.size()); at != text.size(); at = marks.firstKeywordStart(at + 1, text.size()))
         places.push_back(at);
     return places;
 }
@@ -121,16 +122,19 @@ TEST(MarkBlock, RulePlacesOfEveryWidthAgreeWithTryingEveryPlace) {
     }
 }
 
-// The plain marking gives the line ends and stops of the file layer's byte
-// by byte marking, and each place of a whole keyword: a block with both.
+// The plain markings give the line ends and odd bytes of the file layer's
+// rules, and each place of a whole keyword: a block with both.
 TEST(MarkBlock, PlainMarkingGivesLinesAndPlaces) {
     const std::string text = "a\r\nLayerCall(\r\r\n\nREFPOINT\x1A" "refpoin";
-    conversion::BlockMarks lines;
-    markBlockPlain(reinterpret_cast<const std::uint8_t*>(text.data()), text.size(), lines);
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+    textfile::LineMarks lines;
+    textfile::markLinesPlain(bytes, text.size(), lines);
     EXPECT_EQ(lines.lineEnds[0], std::uint64_t{1} << 2 | std::uint64_t{1} << 15);
     EXPECT_EQ(lines.oddBytes[0], std::uint64_t{1} << 13 | std::uint64_t{1} << 16 | std::uint64_t{1} << 25);
-    EXPECT_EQ(lines.keywordStarts[0], std::uint64_t{1} << 3 | std::uint64_t{1} << 17);
-    EXPECT_EQ(lines.keywordStartWords, 1u);
+    conversion::BlockMarks keywords;
+    markBlockPlain(bytes, text.size(), keywords);
+    EXPECT_EQ(keywords.keywordStarts[0], std::uint64_t{1} << 3 | std::uint64_t{1} << 17);
+    EXPECT_EQ(keywords.keywordStartWords, 1u);
 }
 
 // Every line a keyword line, lines of every length around the block size,

@@ -19,12 +19,12 @@ void convertSourceLineByLine(textfile::FileTable& files, int sourceFile, int out
     } while (!files.atEndOfData(sourceFile));
 }
 
-void markBlockPlain(const std::uint8_t* block, std::size_t size, conversion::BlockMarks& lines) {
+void markBlockPlain(const std::uint8_t* block, std::size_t size, conversion::BlockMarks& marks) {
     const std::string_view bytes(reinterpret_cast<const char*>(block),
                                  std::min(size, conversion::BlockMarks::capacity));
     const std::string_view keywords[] = {conversion::ruleKeywords.layerCall().text(),
                                          conversion::ruleKeywords.refPoint().text()};
-    conversion::markLinesPlain(block, size, lines, [&](std::size_t at) {
+    conversion::markKeywordsPlain(size, marks, [&](std::size_t at) {
         for (const std::string_view keyword : keywords)
             if (bytes.size() - at >= keyword.size() && conversion::detail::keywordAtPlain(bytes, at, keyword))
                 return true;

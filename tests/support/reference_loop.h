@@ -19,8 +19,9 @@ namespace tolmar::testing {
 // atEndOfData, one line at a time.
 void convertSourceLineByLine(textfile::FileTable& files, int sourceFile, int outputFile);
 
-// The block's marks as conversion::markBlock16 and markBlock32 make them,
-// one byte at a time, trying every place for both keywords.
-void markBlockPlain(const std::uint8_t* block, std::size_t size, conversion::BlockMarks& lines);
+// The block's keyword starts as conversion::markBlock16 and markBlock32 make
+// them, trying every place for both keywords. (The line marks' plain
+// version is the file layer's own, textfile::markLinesPlain.)
+void markBlockPlain(const std::uint8_t* block, std::size_t size, conversion::BlockMarks& marks);
 
 }  // namespace tolmar::testing
