@@ -39,11 +39,11 @@ std::optional<std::uint8_t> nextKeyboardByte(host::Keyboard* keyboard) {
 OpenFile::OpenFile(host::FileSystem& fileSystem, host::Keyboard* keyboard, FileMode mode)
     : fileSystem_(fileSystem), keyboard_(keyboard), mode_(mode) {}
 
-void OpenFile::takeHandle(host::FileHandle handle, FileKind kind) {
+void OpenFile::takeHandle(host::FileHandle handle, FileKind kind, bool cutFirst) {
     handle_ = handle;
     kind_ = kind;
     // A file opened for writing is cut to length 0 when its first block goes out.
-    cutPending_ = kind == FileKind::disk;
+    cutPending_ = kind == FileKind::disk && cutFirst;
 }
 
 bool OpenFile::refill(Site site) {
@@ -164,6 +164,7 @@ void OpenFile::readLineGenerally(TextLine& line) {
                 store(special, 1);
                 ++position_;
                 afterLf = true;
+                lfInLine_ = true;
                 break;
             case cr:
                 if (afterLf) {

@@ -44,11 +44,16 @@ public:
     OpenFile& operator=(const OpenFile&) = delete;
 
     // The host file to read or write from now on: a disk file, or a
-    // character device read and written one byte at a time.
-    void takeHandle(host::FileHandle handle, FileKind kind);
+    // character device read and written one byte at a time. A disk file
+    // written is cut to length 0 before its first block unless cutFirst is
+    // false (a new file, or a stream that keeps what it holds).
+    void takeHandle(host::FileHandle handle, FileKind kind, bool cutFirst = true);
 
     FileMode mode() const { return mode_; }
     FileKind kind() const { return kind_; }
+    // Whether a line read so far held a LF: the source's lines end in LF
+    // alone, which reads them as one.
+    bool readLfInLine() const { return lfInLine_; }
 
     // The next line into line, whose old content goes and whose capacity
     // stays.
@@ -154,6 +159,7 @@ private:
     std::size_t position_ = 0;
     bool dataRemaining_ = true;
     bool cutPending_ = false;
+    bool lfInLine_ = false;
     std::uint64_t blocksRead_ = 0;
     // The block, starting a cache line so that the system's copies into and
     // out of it touch the fewest lines.
