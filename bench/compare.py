@@ -12,6 +12,7 @@ byte for byte, then runs the commands in turn, several rounds, each
 writing a fresh output file in the work folder:
 
     tolmar      printf 'S<size>M.SCM\\r\\n' | tolmar >/dev/null   (in the work folder)
+    file        tolmar -o file.out S<size>M.SCM                  (the source named, no dialogue)
     dd          dd if=S<size>M.SCM of=dd.out bs=512
     awk         LC_ALL=C awk -f rules.awk S<size>M.SCM >awk.out   (not with --no-awk)
     floor       floor S<size>M.SCM BYTES   (with --floor: tolmar's reads and
@@ -166,6 +167,7 @@ def main():
     os.makedirs(work, exist_ok=True)
     out_tolmar = os.path.join(work, "OUTPUT.SCA")
     out_dd = os.path.join(work, "dd.out")
+    out_file = os.path.join(work, "file.out")
     out_awk = os.path.join(work, "awk.out")
     out_floor = os.path.join(work, "floor.out")
     awk_env = dict(os.environ, LC_ALL="C")
@@ -187,9 +189,11 @@ def main():
         commands = {"tolmar": lambda: run_child([tolmar], work, stdin_bytes=answer)}
         if before:
             commands["before"] = lambda: run_child([before], work, stdin_bytes=answer)
+        commands["file"] = lambda: run_child([tolmar, "-o", out_file, src], work)
         commands["dd"] = lambda: run_child([dd, "if=" + src, "of=" + out_dd, "bs=512", "status=none"], work)
         commands["awk"] = lambda: run_child([awk, "-f", rules, src], work, stdout_path=out_awk, env=awk_env)
-        outputs = {"tolmar": out_tolmar, "before": out_tolmar, "dd": out_dd, "awk": out_awk, "floor": out_floor}
+        outputs = {"tolmar": out_tolmar, "before": out_tolmar, "file": out_file, "dd": out_dd, "awk": out_awk,
+                   "floor": out_floor}
 
         # One untimed round: warms the page cache and checks the outputs
         # (both tolmar builds against awk).
@@ -209,6 +213,7 @@ def main():
                 saved = out_tolmar + "." + tool
                 same_awk = same_awk and filecmp.cmp(saved, out_awk, shallow=False)
                 remove(saved)
+        same_awk = same_awk and filecmp.cmp(out_file, out_awk, shallow=False)
         if floor:
             commands["floor"] = lambda: run_child([floor, src, str(output_size)], work)
         if args.no_awk:
@@ -233,9 +238,10 @@ def main():
                 times[tool].append(elapsed)
                 rss[tool].append(peak)
         remove(*outputs.values())
-        print("%s: tolmar/dd per round %s (tolmar s %s, dd s %s)" % (
+        print("%s: tolmar/dd per round %s (tolmar s %s, dd s %s); file/dd %s" % (
             name, " ".join("%.2f" % (t / d) for t, d in zip(times["tolmar"], times["dd"])),
-            " ".join("%.3f" % t for t in times["tolmar"]), " ".join("%.3f" % d for d in times["dd"])),
+            " ".join("%.3f" % t for t in times["tolmar"]), " ".join("%.3f" % d for d in times["dd"]),
+            " ".join("%.2f" % (t / d) for t, d in zip(times["file"], times["dd"]))),
               file=sys.stderr)
         rows.append((kind, mib, name, times, rss, same_awk))
 
@@ -247,7 +253,7 @@ def main():
             "tolmar ms/MiB", "dd ms/MiB", "tolmar peak RSS KiB", "same as awk"]
     print("| " + " | ".join(head) + " |")
     print("|---|" + "|".join("---:" for _ in head[1:]) + "|")
-    builds = ["before", "tolmar"] if before else ["tolmar"]
+    builds = (["before", "tolmar"] if before else ["tolmar"]) + ["file"]
     for kind, mib, name, times, rss, same in rows:
         d = statistics.median(times["dd"])
         timed_awk = bool(times["awk"])
@@ -255,7 +261,7 @@ def main():
         for build in builds:
             t = statistics.median(times[build])
             print("| %s | %d | %s | %.3f | %.3f | %s | %.2f | %s | %.2f | %.2f | %d | %s |" % (
-                kind, mib, "before" if build == "before" else "after" if before else "this", t, d,
+                kind, mib, build_label(build, before), t, d,
                 "%.3f" % a if timed_awk else "-", ratio_medians(times, build, "dd"),
                 "%.2f" % ratio_medians(times, build, "awk") if timed_awk else "-",
                 1000 * t / mib, 1000 * d / mib, max(rss[build]), "yes" if same else "NO"))
@@ -268,7 +274,7 @@ def main():
             for build in builds:
                 r = ratio_medians(times, build, "floor")
                 print("%-9s %4d MiB: %s/floor %.3f (target <= %.2f) %s; %s; floor/dd %.3f"
-                      % (kind, mib, "before" if build == "before" else "tolmar", r, floor_limits[kind],
+                      % (kind, mib, build_label(build, before), r, floor_limits[kind],
                          verdict(r <= floor_limits[kind]), interval_text(per_round(times, build, "floor"), 3),
                          ratio_medians(times, "floor", "dd")))
 
@@ -283,6 +289,11 @@ def main():
                       if limits[kind] is not None else "no target)")
             print("%-9s %4d MiB: tolmar/dd %.2f (%s; %s"
                   % (kind, mib, r, target, interval_text(per_round(times, "tolmar", "dd"))))
+            # No worse than the dialogue: not above the interval of its median.
+            f = ratio_medians(times, "file", "dd")
+            bounds = median_interval(per_round(times, "tolmar", "dd"))
+            print("%-9s %4d MiB: tolmar -o SOURCE: file/dd %.2f (target: not above the dialogue's interval) %s; %s"
+                  % (kind, mib, f, verdict(bounds is None or f <= bounds[1]), interval_text(per_round(times, "file", "dd"))))
             if before:
                 print("%-9s %4d MiB: before build tolmar/dd %.2f; %s; after/before per round %.3f"
                       % (kind, mib, ratio_medians(times, "before", "dd"), interval_text(per_round(times, "before", "dd")),
@@ -296,6 +307,15 @@ def main():
             print("realistic, all %d rounds of %s MiB: tolmar/dd %.2f (target <= %.2f) %s; %s"
                   % (len(pooled), " ".join(str(r[1]) for r in big), m, limits["realistic"],
                      verdict(m <= limits["realistic"]), interval_text(pooled)))
+            # The named source against the dialogue: its pooled median and
+            # whether it lies above the dialogue's interval.
+            named = [x for r in big for x in per_round(r[3], "file", "dd")]
+            bounds = median_interval(pooled)
+            fm = statistics.median(named)
+            worse = bounds is not None and fm > bounds[1]
+            print("realistic, all %d rounds: tolmar -o SOURCE file/dd %.2f; %s; against the dialogue's %.2f: %s"
+                  % (len(named), fm, interval_text(named), m,
+                     "WORSE (above its interval)" if worse else "no worse (not above its interval)"))
             if before:
                 # Whether the change moved the figure: the after build's
                 # pooled median against the interval of the before build's.
@@ -319,6 +339,11 @@ def main():
                      verdict(growth <= 1.15)))
     if not ok:
         sys.exit(1)
+
+
+def build_label(build, before):
+    """How a build's rows are named: the named source's as "-o, named"."""
+    return {"before": "before", "file": "-o, named"}.get(build, "after" if before else "this")
 
 
 def verdict(met):

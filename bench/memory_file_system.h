@@ -34,8 +34,16 @@ public:
     void truncate(host::FileHandle handle) override;
     void lockForWriting(host::FileHandle) override {}
     void close(host::FileHandle handle) override;
+    // The microbenchmarks name their files by DOS names only: host paths are refused.
+    host::OpenedFile openStandardStream(host::StandardStream) override { throw refused(); }
+    std::string pathBeside(const std::string&, std::string_view name) override { return std::string(name); }
+    host::HostEntry inspect(const std::string&) override { throw refused(); }
+    host::OpenedFile createBeside(const std::string&, std::string&) override { throw refused(); }
+    void replace(const std::string&, const std::string&) override { throw refused(); }
+    void remove(const std::string&) override { throw refused(); }
 
 private:
+    static host::FileError refused() { return host::FileError(host::FileFault::other); }
     struct File {
         std::string content;
         std::uint64_t inode = 0;

@@ -10,7 +10,8 @@
 # of the --extremes size (keyword-dense, only empty lines, only keyword
 # lines; --extremes 0 leaves them out). Then
 # for each source it times, over N rounds, tolmar with its answer piped in,
-# dd bs=512 copying the same source, and rules.awk, one after the other in
+# tolmar with the source named (tolmar -o file.out SOURCE), dd bs=512
+# copying the same source, and rules.awk, one after the other in
 # each round; prints the medians, the per-round ratios and their median,
 # tolmar's peak resident memory and the time per MiB, and checks the
 # targets (each with the 95 % interval of its median). --before times

@@ -130,7 +130,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static tolmar::testing::FakeFileSystem disk("/work");
     static tolmar::textfile::FileTable files(disk);
     disk.forgetRuns();
-    disk.remove("/work/OUTPUT.SCA");
+    disk.erase("/work/OUTPUT.SCA");
     files.openForWriting(2, "OUTPUT.SCA");
     int error = 0;
     try {

@@ -34,9 +34,9 @@ struct BlockMarks {
     std::array<std::uint64_t, wordCount> keywordStarts{};
     unsigned keywordStartWords = 0;
 
-    // The first keyword start in [at, end), or end.
+    // The first keyword start in [at, end), or end (end at most capacity).
     std::size_t firstKeywordStart(std::size_t at, std::size_t end) const {
-        if (at >= end || at >= capacity) return end;
+        if (at >= end) return end;
         std::size_t word = at / 64;
         std::uint64_t bits = keywordStarts[word] & (~std::uint64_t{0} << (at % 64));
         if (bits == 0) {

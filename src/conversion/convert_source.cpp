@@ -4,7 +4,7 @@
 #include <optional>
 #include <string_view>
 
-#include "conversion/line_rules.h"
+#include "conversion/line_rules_in_block.h"
 #include "conversion/block_marking.h"
 #include "textfile/file_table.h"
 #include "textfile/open_file.h"

@@ -26,9 +26,4 @@ inline constexpr KeywordPair ruleKeywords("LAYERCALL", "REFPOINT");
 // before; its content on entry does not matter.
 void convertLine(textfile::FileTable& files, int fileNumber, const TextLine& line, TextLine& rewritten);
 
-// The same for a line where it stands in the source's block read, or
-// joined from two blocks (without its line end), with where the block's
-// marking found keywords starting in it, appended to the output's block.
-void convertLineInBlock(std::string_view line, LineKeywordStarts starts, textfile::OpenFile& output);
-
 }  // namespace tolmar::conversion

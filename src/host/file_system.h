@@ -94,6 +94,20 @@ public:
     virtual std::vector<std::string> currentDirectory(char drive) = 0;
 };
 
+// What stands at a host path, links followed.
+struct HostEntry {
+    enum class Kind {
+        none,       // nothing
+        file,       // a regular file
+        directory,
+        other,      // a device or a pipe: written where it is, never replaced
+    };
+    Kind kind = Kind::none;
+    FileIdentity identity;  // of what stands there
+};
+
+enum class StandardStream { input, output };
+
 class FileSystem : public Drives {
 public:
     // Finds a normalised full path ("C:\DIR\NAME.EXT", upper case) on the
@@ -132,6 +146,27 @@ public:
     virtual void lockForWriting(FileHandle handle) = 0;
     // Releases the handle, also when it raises.
     virtual void close(FileHandle handle) = 0;
+
+    // For a file named on the command line: host paths as the host spells
+    // them (any name it allows), not DOS names.
+    //
+    // Standard input or output as an open file; closing it leaves the
+    // stream open.
+    virtual OpenedFile openStandardStream(StandardStream stream) = 0;
+    // The host path of name in the folder of hostPath (in the current folder
+    // where hostPath names none). An entry there that is name, ignoring case
+    // as DOS names are found, is taken in its own spelling.
+    virtual std::string pathBeside(const std::string& hostPath, std::string_view name) = 0;
+    // What stands at hostPath; a folder on the way that is missing raises
+    // pathNotFound.
+    virtual HostEntry inspect(const std::string& hostPath) = 0;
+    // Creates a new empty file beside hostPath under a name no file has,
+    // opened for writing only; its path goes to createdPath.
+    virtual OpenedFile createBeside(const std::string& hostPath, std::string& createdPath) = 0;
+    // Puts the file at fromPath in the place of whatever is at toPath, in
+    // one step: a reader finds the one or the other, never a part.
+    virtual void replace(const std::string& fromPath, const std::string& toPath) = 0;
+    virtual void remove(const std::string& hostPath) = 0;
 };
 
 }  // namespace tolmar::host

@@ -103,6 +103,29 @@ std::optional<std::uint8_t> cp437FromUnicode(char32_t character) {
     return std::nullopt;
 }
 
+std::string cp437FromUtf8(std::string_view utf8) {
+    std::string out;
+    for (std::size_t i = 0; i < utf8.size();) {
+        const auto lead = static_cast<std::uint8_t>(utf8[i]);
+        const std::size_t length = lead < 0x80 ? 1 : lead < 0xC2 ? 0 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : lead < 0xF5 ? 4 : 0;
+        char32_t character = length == 1 ? lead : length == 2 ? lead & 0x1F : length == 3 ? lead & 0x0F : lead & 0x07;
+        bool whole = length != 0 && i + length <= utf8.size();
+        for (std::size_t k = 1; whole && k < length; ++k) {
+            const auto next = static_cast<std::uint8_t>(utf8[i + k]);
+            whole = (next & 0xC0) == 0x80;
+            character = character << 6 | (next & 0x3F);
+        }
+        if (!whole) {
+            out += '?';
+            ++i;
+            continue;
+        }
+        out += static_cast<char>(cp437FromUnicode(character).value_or('?'));
+        i += length;
+    }
+    return out;
+}
+
 TerminalCharset charsetFromCodeset(std::string_view codeset) noexcept {
     if (namesSet(codeset, "UTF8")) return TerminalCharset::utf8;
     if (namesSet(codeset, "ISO88591") || namesSet(codeset, "LATIN1")) return TerminalCharset::latin1;

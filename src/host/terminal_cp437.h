@@ -20,6 +20,10 @@ char32_t cp437Glyph(std::uint8_t byte) noexcept;
 // page 437 has none. ASCII maps to itself.
 std::optional<std::uint8_t> cp437FromUnicode(char32_t character);
 
+// A host name in UTF-8 as code page 437 bytes, for the screen: '?' for a
+// character code page 437 lacks and for each byte of a broken sequence.
+std::string cp437FromUtf8(std::string_view utf8);
+
 // The character set a terminal shows and sends: every glyph in UTF-8; the
 // single bytes of ISO-8859-1 or -15 where the set has the glyph; otherwise
 // (and in any other set) a plain ASCII stand-in.

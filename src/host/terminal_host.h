@@ -40,6 +40,19 @@ struct TerminalHost {
 // are keys for the whole run, never a signal to the process.
 TerminalHost openTerminalHost();
 
+// Whether the program has a console to itself that goes away as it ends
+// (Windows: started from Explorer, alone in a window of its own). POSIX:
+// never. Asks nothing of the terminal and changes none of its modes.
+bool consoleOfItsOwn();
+
+// One line on standard error, for a run without the console: hostText (a
+// host path among it, as the host spells it) as it stands, then the code
+// page 437 text as the user reads it where standard error goes: POSIX in
+// the locale's character set, a terminal or a log alike; Windows as the
+// console's own characters, or as code page 437 bytes where standard error
+// is redirected. Then a line end.
+void writeDiagnostic(std::string_view hostText, std::string_view cp437);
+
 // Writes bytes of code page 437 to standard output where the console could
 // not be set up at all (memory ran out at the start): allocates nothing,
 // and shows them as glyphs where standard output is a terminal.

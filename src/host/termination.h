@@ -17,6 +17,12 @@ struct Termination {
 
 void deferTermination();
 
+// Whether an interrupt (POSIX: SIGINT; Windows: Ctrl-C and Ctrl-Break) is
+// such a request too, as for a run without the console; by default it is
+// not (the dialogue reads Ctrl-C as a key). An interrupt ignored at start
+// stays ignored.
+void setInterruptEnds(bool ends);
+
 // Raises Termination if a request to end has arrived.
 void checkTermination();
 

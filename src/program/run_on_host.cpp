@@ -11,6 +11,7 @@
 #include "host/host_files.h"
 #include "host/terminal_host.h"
 #include "host/termination.h"
+#include "program/file_conversion.h"
 #include "textfile/file_table.h"
 
 namespace tolmar::program {
@@ -71,9 +72,23 @@ int runWired() {
     }
 }
 
+// The same for the conversion of a file named on the command line.
+int reportNoMemoryForFile(const std::string& source) {
+    writeOnStandardError(reportFor(source, 7));
+    return exitConversionFailed;
+}
+
 }  // namespace
 
-int runOnTheHost() {
+int runOnTheHost(const CommandLine& commandLine) {
+    if (commandLine.request == CommandLineRequest::convert) {
+        if (!holdMemoryReserve()) return reportNoMemoryForFile(commandLine.source);
+        try {
+            return runFileConversion(commandLine.source, commandLine.output);
+        } catch (const std::bad_alloc&) {
+            return reportNoMemoryForFile(commandLine.source);
+        }
+    }
     if (!holdMemoryReserve()) return reportNoMemoryAtStart();
     try {
         return runWired();

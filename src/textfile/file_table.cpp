@@ -23,9 +23,9 @@ bool validNumber(int fileNumber) {
 struct FileTable::Entry {
     Entry(host::FileSystem& fileSystem, host::Keyboard* keyboard, FileMode mode) : file(fileSystem, keyboard, mode) {}
 
-    // A file the host opened under a disk name.
-    void adopt(const host::OpenedFile& opened, TextLine path) {
-        file.takeHandle(opened.handle, opened.characterDevice ? FileKind::hostDevice : FileKind::disk);
+    // A file the host opened under a disk name (none for a host path).
+    void adopt(const host::OpenedFile& opened, TextLine path, bool cutFirst = true) {
+        file.takeHandle(opened.handle, opened.characterDevice ? FileKind::hostDevice : FileKind::disk, cutFirst);
         fullPath = std::move(path);
         identity = opened.identity;
     }
@@ -115,12 +115,7 @@ void FileTable::openForReading(int fileNumber, const TextLine& name) {
         callHost(FileOperation::openRead, site, [&] { return normaliseFileName(name, fileSystem_); });
     if (entries_[fileNumber]) throw RunError(55, site);
 
-    std::unique_ptr<Entry> entry;
-    try {
-        entry = std::make_unique<Entry>(fileSystem_, keyboard_, FileMode::reading);
-    } catch (const std::bad_alloc&) {
-        throw RunError(7, site);
-    }
+    std::unique_ptr<Entry> entry = makeEntry(FileMode::reading, site);
 
     switch (fileName.device) {
         case Device::keyboard:
@@ -185,12 +180,7 @@ void FileTable::openForWriting(int fileNumber, const TextLine& name) {
     // The devices of the device table are sources only.
     if (fileName.device != Device::none) throw RunError(54, site);
 
-    std::unique_ptr<Entry> entry;
-    try {
-        entry = std::make_unique<Entry>(fileSystem_, keyboard_, FileMode::writing);
-    } catch (const std::bad_alloc&) {
-        throw RunError(7, site);
-    }
+    std::unique_ptr<Entry> entry = makeEntry(FileMode::writing, site);
 
     for (const auto& other : entries_) {
         if (other && other->fullPath == fileName.fullPath) throw RunError(55, site);
@@ -206,6 +196,57 @@ void FileTable::openForWriting(int fileNumber, const TextLine& name) {
         callHost(FileOperation::openWrite, site, [&] { fileSystem_.lockForWriting(opened.handle); });
     entry->adopt(opening.keep(), std::move(fileName.fullPath));
     entries_[fileNumber] = std::move(entry);
+}
+
+std::unique_ptr<FileTable::Entry> FileTable::makeEntry(FileMode mode, Site site) {
+    try {
+        return std::make_unique<Entry>(fileSystem_, keyboard_, mode);
+    } catch (const std::bad_alloc&) {
+        throw RunError(7, site);
+    }
+}
+
+void FileTable::requireFree(int fileNumber, Site site) const {
+    if (!validNumber(fileNumber)) throw RunError(52, site);
+    if (entries_[fileNumber]) throw RunError(55, site);
+}
+
+void FileTable::takeHostFile(int fileNumber, FileMode mode, const host::OpenedFile& opened, Site site) {
+    Opening opening(fileSystem_, opened);
+    requireFree(fileNumber, site);
+    std::unique_ptr<Entry> entry = makeEntry(mode, site);
+    refuseSameHostFile(opening.opened(), mode, site);
+    entry->adopt(opening.keep(), TextLine{}, false);
+    entries_[fileNumber] = std::move(entry);
+}
+
+void FileTable::openHostFileForReading(int fileNumber, const std::string& hostPath) {
+    const Site site = Site::openForReading;
+    requireFree(fileNumber, site);
+    takeHostFile(fileNumber, FileMode::reading,
+                 callHost(FileOperation::openRead, site, [&] { return fileSystem_.openRead(hostPath); }), site);
+}
+
+void FileTable::openStandardStream(int fileNumber, host::StandardStream stream) {
+    const bool input = stream == host::StandardStream::input;
+    const Site site = input ? Site::openForReading : Site::openForWriting;
+    requireFree(fileNumber, site);
+    takeHostFile(fileNumber, input ? FileMode::reading : FileMode::writing,
+                 callHost(input ? FileOperation::openRead : FileOperation::openWrite, site,
+                          [&] { return fileSystem_.openStandardStream(stream); }),
+                 site);
+}
+
+void FileTable::adoptForWriting(int fileNumber, const host::OpenedFile& opened) {
+    takeHostFile(fileNumber, FileMode::writing, opened, Site::openForWriting);
+}
+
+host::FileIdentity FileTable::identityOf(int fileNumber) const {
+    return isOpen(fileNumber) ? entries_[fileNumber]->identity : host::FileIdentity{};
+}
+
+bool FileTable::readLfInLine(int fileNumber) const {
+    return isOpen(fileNumber) && entries_[fileNumber]->file.readLfInLine();
 }
 
 void FileTable::readLine(int fileNumber, TextLine& line) {

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "common/run_error.h"
@@ -42,6 +43,20 @@ public:
     // failure met; the entries not yet taken stay open for a later call.
     void closeAll();
 
+    // Files named by host paths, as the command line names them, not by DOS
+    // names. A disk file opened so for writing is never cut: it is new, or a
+    // stream that keeps what went to it before.
+    void openHostFileForReading(int fileNumber, const std::string& hostPath);
+    void openStandardStream(int fileNumber, host::StandardStream stream);
+    // A file the host opened for writing for the caller (a new file beside
+    // the output it is to replace); given back to the host where it cannot
+    // be taken.
+    void adoptForWriting(int fileNumber, const host::OpenedFile& opened);
+    // The host file open under fileNumber; unknown for a device of the device table.
+    host::FileIdentity identityOf(int fileNumber) const;
+    // Whether a line read from it held a LF (its lines end in LF alone).
+    bool readLfInLine(int fileNumber) const;
+
     bool isOpen(int fileNumber) const;
     int openCount() const;
 
@@ -71,6 +86,10 @@ private:
     struct Entry;  // an open file and what the table knows of it: defined in file_table.cpp
 
     Entry& entryFor(int fileNumber, Site site);
+    std::unique_ptr<Entry> makeEntry(FileMode mode, Site site);
+    void requireFree(int fileNumber, Site site) const;
+    // Takes a file the host opened under a host path into the table.
+    void takeHostFile(int fileNumber, FileMode mode, const host::OpenedFile& opened, Site site);
     void refuseSameHostFile(const host::OpenedFile& opened, FileMode mode, Site site) const;
     host::OpenedFile openOutput(const TextLine& fullPath, Site site);
     void closeOne(int fileNumber);

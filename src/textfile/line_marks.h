@@ -32,36 +32,36 @@ struct LineMarks {
     // last byte among them), 0x1A.
     std::array<std::uint64_t, wordCount> oddBytes{};
 
-    // The first odd byte in [at, end), or end.
+    // The first odd byte in [at, end), or end (end at most capacity).
     std::size_t firstOddByte(std::size_t at, std::size_t end) const { return firstOf(oddBytes, at, end); }
     // The first line end (the LF of a CR LF) in [at, end), or end.
     std::size_t firstLineEnd(std::size_t at, std::size_t end) const { return firstOf(lineEnds, at, end); }
 
-    // Just behind the last line end in [from, limit), or from if there is none.
+    // Just behind the last line end in [from, limit), or from if there is
+    // none (limit at most capacity).
     std::size_t behindLastLineEnd(std::size_t from, std::size_t limit) const {
-        if (limit > capacity) limit = capacity;
         if (limit <= from) return from;
         std::size_t word = (limit - 1) / 64;
-        const std::size_t top = (limit - 1) % 64;  // the highest bit of that word to look at
-        std::uint64_t bits = lineEnds[word] & (top == 63 ? ~std::uint64_t{0} : (std::uint64_t{1} << (top + 1)) - 1);
-        for (;;) {
-            if (bits != 0) {
-                const std::size_t found = word * 64 + 63 - static_cast<std::size_t>(std::countl_zero(bits));
-                return found >= from ? found + 1 : from;
-            }
-            if (word == 0 || word * 64 <= from) return from;
+        // The bits of that word up to limit - 1.
+        std::uint64_t bits = lineEnds[word] & ~std::uint64_t{0} >> (63 - (limit - 1) % 64);
+        const std::size_t fromWord = from / 64;
+        while (bits == 0) {
+            if (word == fromWord) return from;
             bits = lineEnds[--word];
         }
+        const std::size_t found = word * 64 + 63 - static_cast<std::size_t>(std::countl_zero(bits));
+        return found >= from ? found + 1 : from;
     }
 
 private:
     static std::size_t firstOf(const std::array<std::uint64_t, wordCount>& marks, std::size_t at, std::size_t end) {
+        if (at >= end) return end;
         std::size_t word = at / 64;
-        if (at >= end || word >= wordCount) return end;
         std::uint64_t bits = marks[word] & (~std::uint64_t{0} << (at % 64));
+        const std::size_t endWord = (end - 1) / 64;
         while (bits == 0) {
-            if (++word == wordCount || word * 64 >= end) return end;
-            bits = marks[word];
+            if (word == endWord) return end;
+            bits = marks[++word];
         }
         return std::min(word * 64 + static_cast<std::size_t>(std::countr_zero(bits)), end);
     }

@@ -39,11 +39,11 @@ std::optional<std::uint8_t> nextKeyboardByte(host::Keyboard* keyboard) {
 OpenFile::OpenFile(host::FileSystem& fileSystem, host::Keyboard* keyboard, FileMode mode)
     : fileSystem_(fileSystem), keyboard_(keyboard), mode_(mode) {}
 
-void OpenFile::takeHandle(host::FileHandle handle, FileKind kind) {
+void OpenFile::takeHandle(host::FileHandle handle, FileKind kind, bool cutFirst) {
     handle_ = handle;
     kind_ = kind;
     // A file opened for writing is cut to length 0 when its first block goes out.
-    cutPending_ = kind == FileKind::disk;
+    cutPending_ = kind == FileKind::disk && cutFirst;
 }
 
 bool OpenFile::refill(Site site) {
@@ -69,7 +69,13 @@ bool OpenFile::refill(Site site) {
     count_ = got;
     ++blocksRead_;
     if (got == 0) dataRemaining_ = false;
+    if (kind_ == FileKind::disk) markLines();
     return got != 0;
+}
+
+void OpenFile::markLines() {
+    marking_(buffer_.data(), count_, marks_);
+    firstOddByte_ = marks_.firstOddByte(0, count_);
 }
 
 // The next byte without taking it; false at the end of the data.
@@ -158,6 +164,7 @@ void OpenFile::readLineGenerally(TextLine& line) {
                 store(special, 1);
                 ++position_;
                 afterLf = true;
+                lfInLine_ = true;
                 break;
             case cr:
                 if (afterLf) {
@@ -276,7 +283,6 @@ std::optional<OpenFile::BlockLine> OpenFile::takeLineAcross(std::size_t odd) {
     if (!line) {
         // It goes on in the next block: taken where it ends there with
         // CR LF before any odd byte.
-        markLines();
         const std::size_t lfAt = marks_.firstLineEnd(0, count_);
         if (lfAt == count_ || firstOddByte(0, lfAt) < lfAt) return std::nullopt;
         line = joinCarriedLine(lfAt);

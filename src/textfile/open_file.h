@@ -44,11 +44,16 @@ public:
     OpenFile& operator=(const OpenFile&) = delete;
 
     // The host file to read or write from now on: a disk file, or a
-    // character device read and written one byte at a time.
-    void takeHandle(host::FileHandle handle, FileKind kind);
+    // character device read and written one byte at a time. A disk file
+    // written is cut to length 0 before its first block unless cutFirst is
+    // false (a new file, or a stream that keeps what it holds).
+    void takeHandle(host::FileHandle handle, FileKind kind, bool cutFirst = true);
 
     FileMode mode() const { return mode_; }
     FileKind kind() const { return kind_; }
+    // Whether a line read so far held a LF: the source's lines end in LF
+    // alone, which reads them as one.
+    bool readLfInLine() const { return lfInLine_; }
 
     // The next line into line, whose old content goes and whose capacity
     // stays.
@@ -125,8 +130,8 @@ private:
     void writeOut(Site site, const std::uint8_t* block);
     [[noreturn]] void failFull(FileOperation operation, Site site);
     bool holdsHandle() const { return kind_ != FileKind::keyboard && !released_; }
-    // The marks of the block read, made once per block.
-    inline void markLines();
+    // The marks of the block read, made as a disk file's block is read.
+    void markLines();
     // marks_.firstOddByte, at once while none lies before at.
     std::size_t firstOddByte(std::size_t at, std::size_t end) const {
         return at <= firstOddByte_ ? std::min(firstOddByte_, end) : marks_.firstOddByte(at, end);
@@ -154,6 +159,7 @@ private:
     std::size_t position_ = 0;
     bool dataRemaining_ = true;
     bool cutPending_ = false;
+    bool lfInLine_ = false;
     std::uint64_t blocksRead_ = 0;
     // The block, starting a cache line so that the system's copies into and
     // out of it touch the fewest lines.
@@ -165,27 +171,17 @@ private:
     std::size_t carrySize_ = 0;
     // The line marks of the block read, for takeWholeLines and takeLine.
     LineMarking marking_ = widestLineMarking();
-    std::uint64_t markedBlock_ = ~std::uint64_t{0};
     LineMarks marks_;
     std::size_t firstOddByte_ = 0;  // or the block's size: most blocks have none
 };
 
-inline void OpenFile::markLines() {
-    if (markedBlock_ == blocksRead_) return;
-    marking_(buffer_.data(), count_, marks_);
-    firstOddByte_ = marks_.firstOddByte(0, count_);
-    markedBlock_ = blocksRead_;
-}
-
 inline std::string_view OpenFile::takeWholeLines(std::size_t limit) {
-    markLines();
     const std::size_t from = position_;
     position_ = marks_.behindLastLineEnd(from, firstOddByte(from, std::min(limit, count_)));
     return std::string_view(reinterpret_cast<const char*>(buffer_.data()) + from, position_ - from);
 }
 
 inline std::optional<OpenFile::BlockLine> OpenFile::takeLine() {
-    markLines();
     const std::size_t start = position_;
     const std::size_t lfAt = marks_.firstLineEnd(start, count_);
     const std::size_t odd = firstOddByte(start, lfAt);

@@ -358,13 +358,17 @@ TEST_F(WholeRun, HelpThatCannotBeWrittenIsAFailure) {
     }
 }
 
-TEST_F(WholeRun, OtherArgumentsAreIgnored) {
+// Arguments are no longer ignored: an unknown option is a usage error, with
+// no dialogue and no file touched.
+TEST_F(WholeRun, AnUnknownOptionIsAUsageErrorWithoutTheDialogue) {
     put("SCENE.SCM", "LayerCall( x 8 )\r\n");
-    h.start(TOLMAR_BINARY, {"-h", "--", "OTHER.SCM"}, directory_.string());
-    answer("scene.scm\r");
-    ASSERT_TRUE(h.waitForText(7, "FERTIG!")) << screen();
-    EXPECT_EQ(exitCode(h.waitExit()), 0);
-    EXPECT_EQ(get("OUTPUT.SCA"), ";NeueLayNr \r\nLayerCall( x NewNr )\r\n");
+    put("OUTPUT.SCA", "old\r\n");
+    h.start(TOLMAR_BINARY, {"-h", "--", "SCENE.SCM"}, directory_.string());
+    EXPECT_EQ(exitCode(h.waitExit()), 2);
+    h.pump(100ms);
+    EXPECT_EQ(h.output(), "tolmar: unknown option -h\r\nUsage: tolmar [-o OUTPUT] SOURCE (tolmar --help tells more)\r\n");
+    EXPECT_EQ(get("OUTPUT.SCA"), "old\r\n");
+    EXPECT_TRUE(h.modesRestored());
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <fcntl.h>
 #include <random>
 #include <string>
@@ -43,6 +44,7 @@ using testing::putFile;
 struct Redirected {
     int status = -1;
     std::string output;
+    std::string errors;
 };
 
 // Runs the program with standard input from a file and standard output to
@@ -56,10 +58,10 @@ Redirected runRedirected(const std::vector<std::string>& command, const fs::path
         if (::chdir(directory.c_str()) != 0) ::_exit(126);
         const int in = ::open("stdin.txt", O_RDONLY);
         const int out = ::open("stdout.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int null = ::open("/dev/null", O_WRONLY);
+        const int errors = ::open("stderr.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
         ::dup2(in, 0);
         ::dup2(out, 1);
-        ::dup2(null, 2);
+        ::dup2(errors, 2);
         std::vector<char*> argv;
         for (const std::string& a : command) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
@@ -71,8 +73,10 @@ Redirected runRedirected(const std::vector<std::string>& command, const fs::path
     Redirected result;
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     result.output = fileContent(directory / "stdout.txt");
+    result.errors = fileContent(directory / "stderr.txt");
     fs::remove(directory / "stdin.txt");
     fs::remove(directory / "stdout.txt");
+    fs::remove(directory / "stderr.txt");
     return result;
 }
 
@@ -498,6 +502,109 @@ TEST_F(WineRun, AnySerialPortIsSetRawAndTimesOutAndGetsItsSettingsBack) {
     EXPECT_NE(after.c_cflag & CSTOPB, 0u);
     ::close(slave);
     ::close(master);
+}
+
+// A source named on the command line, with a path of drive Z: as Explorer
+// and cmd give it: OUTPUT.SCA beside it, wherever the program was started.
+TEST_F(WineRun, ASourceNamedFromCmdIsConvertedIntoItsOwnFolder) {
+    const fs::path scenery = directory_ / "Scenery";
+    fs::create_directory(scenery);
+    putFile(scenery / "EDAM.SCM", "LayerCall( x 8 )\r\nRefPoint( 7 x 0.5 )\r\n");
+    putFile(scenery / "OUTPUT.SCA", "old\r\n");
+    h.start(TOLMAR_WINE_RUN, {"cmd", "/c", TOLMAR_WINDOWS_EXE, onDriveZ(scenery / "EDAM.SCM", true)},
+            directory_.string());
+    EXPECT_EQ(exitCode(h.waitExit(30s)), 0) << screen();
+    EXPECT_EQ(fileContent(scenery / "OUTPUT.SCA"),
+              ";NeueLayNr \r\nLayerCall( x NewNr )\r\nRefPoint( 7 x 0.5 E= 0.0 )\r\n");
+    EXPECT_FALSE(fs::exists(directory_ / "OUTPUT.SCA"));
+    EXPECT_EQ(screen().find("FERTIG"), std::string::npos) << "nothing shown from cmd";
+    // Nothing left beside it.
+    int files = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(scenery)) ++files;
+    EXPECT_EQ(files, 2);
+}
+
+// Alone on its console, as a file dropped on the exe starts it: one line of
+// what became of the source, then the key prompt, so the window stays.
+TEST_F(WineRun, ASourceDroppedOnTheExeSaysWhatWasWrittenAndWaitsForAKey) {
+    putFile(directory_ / "EDAM.SCM", "RefPoint( 7 x 0.5 )\r\n");
+    const std::string source = onDriveZ(directory_ / "EDAM.SCM", true);
+    const std::string output = onDriveZ(directory_ / "OUTPUT.SCA", true);
+    h.start(TOLMAR_WINE_RUN, {TOLMAR_WINDOWS_EXE, source}, directory_.string());
+    const std::string line = "FERTIG! " + source + " umgesetzt in " + output;
+    ASSERT_LE(line.size(), 80u);
+    ASSERT_TRUE(h.waitFor([&] { return h.rowBytes(2) == padded(keyPrompt); }, 30s)) << screen();
+    EXPECT_EQ(h.rowBytes(1), padded(line));
+    EXPECT_EQ(fileContent(directory_ / "OUTPUT.SCA"), "RefPoint( 7 x 0.5 E= 0.0 )\r\n");
+    EXPECT_FALSE(h.waitExit(600ms).has_value()) << "it did not wait for a key";
+    EXPECT_EQ(exitCode(pressKeyAtKeyPrompt(2)), 0) << screen();
+
+    // A failure: its report in place of the line, and the status of a failure.
+    PtyHarness failing;
+    failing.start(TOLMAR_WINE_RUN, {TOLMAR_WINDOWS_EXE, "nix.scm"}, directory_.string());
+    ASSERT_TRUE(failing.waitFor([&] { return failing.rowBytes(2) == padded(keyPrompt); }, 30s)) << failing.screenText();
+    EXPECT_EQ(failing.rowBytes(1), padded("tolmar: nix.scm: Datei nicht gefunden (53)"));
+    EXPECT_EQ(exitCode(e2e::pressKeyAtKeyPrompt(failing, 2, 10s)), 1) << failing.screenText();
+}
+
+// Ctrl-C while a named source is converted ends the run, as SIGINT does on
+// Linux: the old output whole, the new file beside it removed.
+TEST_F(WineRun, CtrlCWhileASourceIsNamedLeavesTheOldOutputAndNothingBesideIt) {
+    putFile(directory_ / "OUTPUT.SCA", "old\r\n");
+    // 100 MB: the run is still at it when the Ctrl-C comes. (With a source
+    // from a pipe that waited for more data, Wine ended the process by its
+    // own handling here before the run saw the request.)
+    std::string lines;
+    for (int i = 0; i < 4000; ++i) lines += "RefPoint( 7 x " + std::to_string(i) + ".5 ) ; " + std::string(40, 'x') + "\r\n";
+    {
+        std::ofstream big(directory_ / "BIG.SCM", std::ios::binary);
+        for (int i = 0; i < 400; ++i) big << lines;
+    }
+    const auto filesHere = [&] {
+        int files = 0;
+        for ([[maybe_unused]] const auto& entry : fs::directory_iterator(directory_)) ++files;
+        return files;
+    };
+    h.start(TOLMAR_WINE_RUN, {TOLMAR_WINDOWS_EXE, "big.scm"}, directory_.string());
+    // The new file is there and grows.
+    ASSERT_TRUE(h.waitFor([&] { return filesHere() == 3; }, 30s));
+    h.sendKeys("\x03");
+    EXPECT_TRUE(h.waitExit(30s).has_value()) << screen();
+    EXPECT_EQ(fileContent(directory_ / "OUTPUT.SCA"), "old\r\n") << "the conversion ended before the Ctrl-C";
+    EXPECT_EQ(filesHere(), 2) << "the new file beside OUTPUT.SCA is removed";
+}
+
+// As a script runs it: the report on standard error, in code page 437 where
+// that is redirected; the standard streams as source and output; the same
+// bytes as the Linux build; a name outside the ANSI code page.
+TEST_F(WineRun, ASourceNamedWithTheStreamsRedirectedConvertsAsOnLinux) {
+    const Redirected missing = runRedirected({TOLMAR_WINE_RUN, TOLMAR_WINDOWS_EXE, "-o", "out", "nix.scm"}, directory_, "");
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.errors, "tolmar: nix.scm: Datei nicht gefunden (53)\r\n");
+    EXPECT_EQ(missing.output, "");
+    putFile(directory_ / "EDAM.SCM", "x\r\n");
+    const Redirected same =
+        runRedirected({TOLMAR_WINE_RUN, TOLMAR_WINDOWS_EXE, "-o", "edam.scm", "EDAM.SCM"}, directory_, "");
+    EXPECT_EQ(same.status, 1);
+    EXPECT_EQ(same.errors, "tolmar: edam.scm: Datei bereits ge\x94" "ffnet (55)\r\n");
+
+    for (std::uint32_t seed = 1; seed <= 3; ++seed) {
+        SCOPED_TRACE(seed);
+        const std::string source = generatedSource(seed);
+        const Redirected onLinux = runRedirected({TOLMAR_BINARY, "-o", "-", "-"}, directory_, source);
+        const Redirected onWindows = runRedirected({TOLMAR_WINE_RUN, TOLMAR_WINDOWS_EXE, "-o", "-", "-"}, directory_, source);
+        EXPECT_EQ(onLinux.status, 0);
+        EXPECT_GT(onLinux.output.size(), 1000u);
+        EXPECT_EQ(onWindows.status, 0) << onWindows.errors;
+        EXPECT_EQ(onWindows.output, onLinux.output);
+    }
+
+    // 日本.scm
+    const std::string japanese = "\xe6\x97\xa5\xe6\x9c\xac.scm";
+    putFile(directory_ / japanese, "LayerCall( x 8 )\r\n");
+    const Redirected named = runRedirected({TOLMAR_WINE_RUN, TOLMAR_WINDOWS_EXE, japanese}, directory_, "");
+    EXPECT_EQ(named.status, 0) << named.errors;
+    EXPECT_EQ(fileContent(directory_ / "OUTPUT.SCA"), ";NeueLayNr \r\nLayerCall( x NewNr )\r\n");
 }
 
 // The console backend's own tests need a real console; Wine makes one of

@@ -139,6 +139,11 @@ const char* operationName(Operation operation) {
         case Operation::truncate: return "truncate";
         case Operation::lock: return "lock";
         case Operation::close: return "close";
+        case Operation::openStandardStream: return "openStandardStream";
+        case Operation::inspect: return "inspect";
+        case Operation::createBeside: return "createBeside";
+        case Operation::replace: return "replace";
+        case Operation::remove: return "remove";
     }
     return "?";
 }

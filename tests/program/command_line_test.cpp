@@ -1,7 +1,9 @@
-// --help and --version: which arguments ask for them, and what is printed.
+// The command line: the dialogue without arguments, --help and --version
+// wherever they stand, otherwise one source to convert, and what is printed.
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,31 +12,72 @@
 namespace tolmar::program {
 namespace {
 
-TEST(CommandLine, OnlyHelpAndVersionAreAnsweredTheFirstOfThemDecides) {
+TEST(CommandLine, HelpAndVersionAreAnsweredWhereverTheyStandTheFirstOfThemDecides) {
     using enum CommandLineRequest;
     const struct {
-        std::vector<const char*> arguments;
+        std::vector<std::string> arguments;
         CommandLineRequest request;
     } cases[] = {
-        {{}, run},
+        {{}, dialogue},
         {{"--help"}, help},
         {{"--version"}, version},
         {{"scene.scm", "--version"}, version},
+        {{"-x", "--help"}, help},
         {{"--help", "--version"}, help},
         {{"--version", "--help"}, version},
-        // Anything else is ignored, as before: the program runs.
-        {{"-h"}, run},
-        {{"-V"}, run},
-        {{"--HELP"}, run},
-        {{"--help=x"}, run},
-        {{"--versions"}, run},
-        {{"help"}, run},
-        {{""}, run},
+        // Behind "--" they are names.
+        {{"--", "--help"}, convert},
+        {{"-h"}, usageError},
+        {{"--HELP"}, usageError},
+        {{"--help=x"}, usageError},
+        {{"help"}, convert},
     };
     for (const auto& c : cases) {
         std::string shown;
-        for (const char* argument : c.arguments) shown += std::string(" '") + argument + "'";
-        EXPECT_EQ(readCommandLine(c.arguments), c.request) << shown;
+        for (const std::string& argument : c.arguments) shown += " '" + argument + "'";
+        EXPECT_EQ(readCommandLine(c.arguments).request, c.request) << shown;
+    }
+}
+
+TEST(CommandLine, OneSourceAndAtMostOneOutputOtherwiseAUsageError) {
+    const struct {
+        std::vector<std::string> arguments;
+        std::string source;                // empty: a usage error
+        std::optional<std::string> output;
+        std::string problem;
+    } cases[] = {
+        {{"edam.scm"}, "edam.scm", std::nullopt, ""},
+        {{"-"}, "-", std::nullopt, ""},
+        {{"-o", "out.sca", "edam.scm"}, "edam.scm", "out.sca", ""},
+        {{"edam.scm", "-o", "out.sca"}, "edam.scm", "out.sca", ""},
+        {{"--output", "-", "-"}, "-", "-", ""},
+        {{"--output=out.sca", "edam.scm"}, "edam.scm", "out.sca", ""},
+        {{"-oout.sca", "edam.scm"}, "edam.scm", "out.sca", ""},
+        {{"--", "-o"}, "-o", std::nullopt, ""},
+        {{"-o", "x", "--", "-y.scm"}, "-y.scm", "x", ""},
+        {{"M\xc3\xbcll.scm"}, "M\xc3\xbcll.scm", std::nullopt, ""},
+        {{"-x", "edam.scm"}, "", std::nullopt, "unknown option -x"},
+        {{"--out", "x", "edam.scm"}, "", std::nullopt, "unknown option --out"},
+        {{"-o", "out.sca"}, "", std::nullopt, "no SOURCE"},
+        {{"a.scm", "b.scm"}, "", std::nullopt, "more than one SOURCE: a.scm, b.scm"},
+        {{"edam.scm", "-o"}, "", std::nullopt, "-o without a name"},
+        {{"-o", "", "edam.scm"}, "", std::nullopt, "-o without a name"},
+        {{"--output=", "edam.scm"}, "", std::nullopt, "--output= without a name"},
+        {{"-o", "a", "-o", "b", "edam.scm"}, "", std::nullopt, "more than one OUTPUT"},
+        {{""}, "", std::nullopt, "an empty SOURCE"},
+    };
+    for (const auto& c : cases) {
+        std::string shown;
+        for (const std::string& argument : c.arguments) shown += " '" + argument + "'";
+        const CommandLine line = readCommandLine(c.arguments);
+        if (c.source.empty()) {
+            EXPECT_EQ(line.request, CommandLineRequest::usageError) << shown;
+            EXPECT_EQ(line.problem, c.problem) << shown;
+            continue;
+        }
+        EXPECT_EQ(line.request, CommandLineRequest::convert) << shown;
+        EXPECT_EQ(line.source, c.source) << shown;
+        EXPECT_EQ(line.output, c.output) << shown;
     }
 }
 
@@ -49,14 +92,18 @@ TEST(CommandLine, HelpNamesTheOutputTheKeysTheExitStatusAndTheHostsOwnAdvice) {
         std::vector<const char*> named;
         std::vector<const char*> notNamed;
     } hosts[] = {
-        {HelpHost::posix, {"unix2dos", "man tolmar", "man ./tolmar.1"}, {"Notepad", "README.txt"}},
-        {HelpHost::windows, {"Notepad", "Windows (CRLF)", "PowerShell", "README.txt"}, {"man tolmar", "man ./", "unix2dos", "sed "}},
+        {HelpHost::posix, {"unix2dos", "man tolmar", "man ./tolmar.1", "%.sca: %.scm", "tolmar -o $@ $<"},
+         {"Notepad", "README.txt", "tolmar.exe"}},
+        {HelpHost::windows,
+         {"Notepad", "Windows (CRLF)", "PowerShell", "README.txt", "for %f in (*.scm)", "ForEach-Object", "tolmar.exe"},
+         {"man tolmar", "man ./", "unix2dos", "sed ", "Makefile"}},
     };
     for (const auto& h : hosts) {
         SCOPED_TRACE(h.host == HelpHost::windows ? "windows" : "posix");
         const std::string text(helpText(h.host));
-        for (const char* part : {"Usage: tolmar", "Datei ? ", "OUTPUT.SCA", "LF alone", "Ctrl-C", "Exit status",
-                                 "255", "--version"}) {
+        for (const char* part : {"Usage: tolmar", "[-o OUTPUT] SOURCE", "Datei ? ", "OUTPUT.SCA", "LF alone",
+                                 "Ctrl-C", "Exit status", "255", "2 a usage error", "tolmar: NAME: TEXT (N)",
+                                 "--version"}) {
             EXPECT_NE(text.find(part), std::string::npos) << part;
         }
         for (const char* part : h.named) EXPECT_NE(text.find(part), std::string::npos) << part;
@@ -75,10 +122,15 @@ TEST(CommandLine, HelpNamesTheOutputTheKeysTheExitStatusAndTheHostsOwnAdvice) {
 }
 
 TEST(CommandLine, TheProgramsOwnNameIsNoArgument) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows takes the arguments from the process's own command line, not from argv";
+#endif
     const char* const named[] = {"--help", nullptr};
-    EXPECT_EQ(answerCommandLine(1, named), std::nullopt);
-    const char* const ignored[] = {"tolmar", "scene.scm", nullptr};
-    EXPECT_EQ(answerCommandLine(2, ignored), std::nullopt);
+    EXPECT_EQ(readCommandLine(1, named).request, CommandLineRequest::dialogue);
+    EXPECT_EQ(answerCommandLine(readCommandLine(1, named)), std::nullopt);
+    const char* const source[] = {"tolmar", "scene.scm", nullptr};
+    EXPECT_EQ(readCommandLine(2, source).source, "scene.scm");
+    EXPECT_EQ(answerCommandLine(readCommandLine(2, source)), std::nullopt);
 }
 
 }  // namespace

@@ -17,7 +17,7 @@ LoopRig::LoopRig() : disk_("/work"), files_(disk_) {}
 LoopResult LoopRig::convert(Loop loop, const std::string& source, std::optional<std::size_t> space,
                             std::optional<LoopFault> fault) {
     disk_.forgetRuns();
-    disk_.remove(outputPath);
+    disk_.erase(outputPath);
     disk_.addFile(sourcePath, source);
     LoopResult result;
     try {

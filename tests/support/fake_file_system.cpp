@@ -29,6 +29,8 @@ FakeFileSystem::FakeFileSystem(std::string workingDirectory)
     nodes_["/"] = makeNode();
     nodes_["/"]->directory = true;
     addDirectory(workingDirectory_);
+    standardInput_ = makeNode();
+    standardOutput_ = makeNode();
 }
 
 std::shared_ptr<FakeFileSystem::Node> FakeFileSystem::makeNode() {
@@ -169,8 +171,13 @@ host::Resolution FakeFileSystem::find(std::string_view fullPath) {
     return {path, true};
 }
 
+std::string FakeFileSystem::absolute(const std::string& hostPath) const {
+    if (hostPath.starts_with("/")) return hostPath;
+    return childPath(workingDirectory_, hostPath);
+}
+
 host::OpenedFile FakeFileSystem::open(const std::string& hostPath) {
-    std::string path = hostPath;
+    std::string path = absolute(hostPath);
     bool trailing = path.size() > 1 && path.back() == '/';
     if (trailing) path.pop_back();
     auto node = nodeAt(path);
@@ -279,6 +286,64 @@ void FakeFileSystem::close(host::FileHandle fileHandle) {
     if (node->lockedBy == fileHandle) node->lockedBy.reset();
     handles_.erase(fileHandle);  // released also when the close fails
     maybeFail(Operation::close);
+}
+
+void FakeFileSystem::remove(const std::string& path) {
+    maybeFail(Operation::remove);
+    if (nodes_.erase(absolute(path)) == 0) throw FileError(FileFault::notFound);
+}
+
+host::OpenedFile FakeFileSystem::openStandardStream(host::StandardStream stream) {
+    maybeFail(Operation::openStandardStream);
+    return openNode(stream == host::StandardStream::input ? standardInput_ : standardOutput_);
+}
+
+std::string FakeFileSystem::pathBeside(const std::string& hostPath, std::string_view name) {
+    const std::size_t slash = hostPath.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : hostPath.substr(0, slash + 1);
+    const std::string listed = folder.empty() ? workingDirectory_ : slash == 0 ? "/" : absolute(hostPath.substr(0, slash));
+    const std::optional<std::string> found = host::pickEntry(host::upperCaseAscii(name), entriesOf(listed));
+    return folder + (found ? *found : std::string(name));
+}
+
+host::HostEntry FakeFileSystem::inspect(const std::string& hostPath) {
+    maybeFail(Operation::inspect);
+    const std::string path = absolute(hostPath);
+    const auto node = nodeAt(path);
+    if (!node) {
+        const auto parent = nodeAt(parentOf(path));
+        if (!parent || !parent->directory) throw FileError(FileFault::pathNotFound);
+        return {};
+    }
+    host::HostEntry entry;
+    entry.kind = node->directory ? host::HostEntry::Kind::directory
+                 : node->characterDevice ? host::HostEntry::Kind::other
+                                         : host::HostEntry::Kind::file;
+    entry.identity = {1, node->inode, node->identityKnown};
+    return entry;
+}
+
+host::OpenedFile FakeFileSystem::createBeside(const std::string& hostPath, std::string& createdPath) {
+    maybeFail(Operation::createBeside);
+    const std::string path = absolute(hostPath);
+    const std::string folder = parentOf(path);
+    const auto parent = nodeAt(folder);
+    if (!parent || !parent->directory) throw FileError(FileFault::pathNotFound);
+    std::string name = ".";
+    name.append(path, path.rfind('/') + 1);
+    name.append(".").append(std::to_string(++created_)).append(".tmp");
+    createdPath = childPath(folder, name);
+    nodes_[createdPath] = makeNode();
+    return openNode(nodes_[createdPath]);
+}
+
+void FakeFileSystem::replace(const std::string& fromPath, const std::string& toPath) {
+    maybeFail(Operation::replace);
+    const auto from = nodes_.find(absolute(fromPath));
+    if (from == nodes_.end()) throw FileError(FileFault::notFound);
+    const auto node = from->second;
+    nodes_.erase(from);
+    nodes_[absolute(toPath)] = node;
 }
 
 }  // namespace tolmar::testing

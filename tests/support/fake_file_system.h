@@ -30,6 +30,11 @@ public:
         truncate,
         lock,
         close,
+        openStandardStream,
+        inspect,
+        createBeside,
+        replace,
+        remove,
     };
 
     // Drive C: only, the root directory, as on a POSIX host; its current
@@ -48,7 +53,11 @@ public:
     // The host cannot tell this file's identity (Windows: the call for it fails).
     void loseIdentity(const std::string& path);
 
-    void remove(const std::string& path) { nodes_.erase(path); }
+    // Takes the file away, as a test sets the disk up (no host call).
+    void erase(const std::string& path) { nodes_.erase(path); }
+    // What standard input gives, and what went to standard output.
+    void setStandardInput(const std::string& input) { standardInput_->content = input; }
+    std::string standardOutput() const { return standardOutput_->content; }
     // Forgets the calls made so far, the faults still waiting and the limit
     // of space, so that one file system serves run after run (the fuzz
     // targets keep one for all their inputs).
@@ -87,6 +96,14 @@ public:
     // As flock: one handle at a time holds a file, whichever table asks.
     void lockForWriting(host::FileHandle handle) override;
     void close(host::FileHandle handle) override;
+    host::OpenedFile openStandardStream(host::StandardStream stream) override;
+    // Host paths here are POSIX ones; a relative one starts in the working directory.
+    std::string pathBeside(const std::string& hostPath, std::string_view name) override;
+    host::HostEntry inspect(const std::string& hostPath) override;
+    // ".NAME.<n>.tmp" beside it.
+    host::OpenedFile createBeside(const std::string& hostPath, std::string& createdPath) override;
+    void replace(const std::string& fromPath, const std::string& toPath) override;
+    void remove(const std::string& hostPath) override;
 
 private:
     struct Node {
@@ -115,6 +132,7 @@ private:
     const std::vector<std::string>& componentsOf(std::string_view fullPath);
     host::OpenedFile open(const std::string& hostPath);
     host::OpenedFile openNode(const std::shared_ptr<Node>& node);
+    std::string absolute(const std::string& hostPath) const;
     Open& handle(host::FileHandle handle);
 
     std::string workingDirectory_;
@@ -122,6 +140,9 @@ private:
     std::map<std::string, std::vector<std::string>, std::less<>> components_;
     std::map<std::string, std::shared_ptr<Node>> nodes_;
     std::map<int, std::shared_ptr<Node>> serialPorts_;
+    std::shared_ptr<Node> standardInput_;
+    std::shared_ptr<Node> standardOutput_;
+    int created_ = 0;
     std::map<host::FileHandle, Open> handles_;
     std::vector<Injection> injections_;
     std::vector<std::pair<Operation, std::function<void()>>> pending_;

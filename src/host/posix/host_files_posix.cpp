@@ -15,4 +15,10 @@ std::unique_ptr<FileSystem> openHostFileSystem() {
     return std::make_unique<PosixFileSystem>();
 }
 
+std::vector<std::string> programArguments(int argc, const char* const argv[]) {
+    std::vector<std::string> arguments;
+    for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
+    return arguments;
+}
+
 }  // namespace tolmar::host

@@ -66,6 +66,12 @@ OpenedFile describe(int fd) {
     return file;
 }
 
+// The folder part of a host path, with its slash; empty for a name alone.
+std::string_view folderOf(std::string_view hostPath) {
+    const std::size_t slash = hostPath.rfind('/');
+    return slash == std::string_view::npos ? std::string_view{} : hostPath.substr(0, slash + 1);
+}
+
 // A pipe or a device can keep the program waiting where a termination
 // signal could not reach it. Such a file is read and written only after a
 // wait until it is ready (waitUntilReady), a wait that the signal ends. A
@@ -285,6 +291,80 @@ void PosixFileSystem::truncate(FileHandle handle) {
     if (retryInterrupted([&] { return ::lseek(descriptor, 0, SEEK_SET); }) < 0) raiseErrno(errno);
 }
 
+OpenedFile PosixFileSystem::openStandardStream(StandardStream stream) {
+    const int fd = stream == StandardStream::input ? STDIN_FILENO : STDOUT_FILENO;
+    struct stat status {};
+    if (retryInterrupted([&] { return ::fstat(fd, &status); }) != 0) raiseErrno(errno);
+    const OpenedFile file = describe(fd);
+    useOf(file.handle) = Use{};
+    // A pipe or a terminal can keep the program waiting.
+    useOf(file.handle).waits = !S_ISREG(status.st_mode);
+    return file;
+}
+
+std::string PosixFileSystem::pathBeside(const std::string& hostPath, std::string_view name) {
+    const std::string folder(folderOf(hostPath));
+    std::vector<std::string> entries;
+    try {
+        entries = listDirectory(folder.empty() ? "." : folder);
+    } catch (const FileError&) {
+        // A folder that cannot be read: the name as given, which the open then refuses.
+    }
+    const std::optional<std::string> found = pickEntry(upperCaseAscii(name), entries);
+    return folder + (found ? *found : std::string(name));
+}
+
+HostEntry PosixFileSystem::inspect(const std::string& hostPath) {
+    struct stat status {};
+    if (retryInterrupted([&] { return ::stat(hostPath.c_str(), &status); }) != 0) {
+        if (errno == ENOENT) {
+            // The file is missing, or a folder on the way: that one is a failure.
+            const std::string folder(folderOf(hostPath));
+            struct stat folderStatus {};
+            if (folder.empty() || (retryInterrupted([&] { return ::stat(folder.c_str(), &folderStatus); }) == 0 &&
+                                   S_ISDIR(folderStatus.st_mode)))
+                return {};
+        }
+        raiseDirectoryErrno(errno);
+    }
+    HostEntry entry;
+    entry.kind = S_ISREG(status.st_mode)   ? HostEntry::Kind::file
+                 : S_ISDIR(status.st_mode) ? HostEntry::Kind::directory
+                                           : HostEntry::Kind::other;
+    entry.identity = {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino), true};
+    return entry;
+}
+
+OpenedFile PosixFileSystem::createBeside(const std::string& hostPath, std::string& createdPath) {
+    // Built by appending: g++ 12 warns wrongly of overlapping copies where
+    // these strings are joined with +.
+    const std::size_t folder = folderOf(hostPath).size();
+    std::string stem = hostPath.substr(0, folder);
+    stem.append(".").append(hostPath, folder).append(".").append(std::to_string(::getpid())).append(".");
+    for (int attempt = 0;; ++attempt) {
+        createdPath = stem;
+        createdPath.append(std::to_string(attempt)).append(".tmp");
+        const int fd = retryInterrupted([&] {
+            return ::open(createdPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
+        });
+        if (fd >= 0) {
+            const OpenedFile file = describe(fd);
+            useOf(file.handle) = Use{};
+            return file;
+        }
+        // Left by an earlier run of the same number that was killed: the next name.
+        if (errno != EEXIST || attempt == 99) raiseDirectoryErrno(errno);
+    }
+}
+
+void PosixFileSystem::replace(const std::string& fromPath, const std::string& toPath) {
+    if (retryInterrupted([&] { return ::rename(fromPath.c_str(), toPath.c_str()); }) != 0) raiseErrno(errno);
+}
+
+void PosixFileSystem::remove(const std::string& hostPath) {
+    if (retryInterrupted([&] { return ::unlink(hostPath.c_str()); }) != 0) raiseErrno(errno);
+}
+
 void PosixFileSystem::lockForWriting(FileHandle handle) {
     if (retryInterrupted([&] { return ::flock(descriptorOf(handle), LOCK_EX | LOCK_NB); }) == 0) return;
     if (errno == EWOULDBLOCK || errno == EAGAIN) throw FileError(FileFault::sharingConflict);
@@ -297,6 +377,8 @@ void PosixFileSystem::close(FileHandle handle) {
     Use& use = useOf(handle);
     if (use.restoreSettings) ::tcsetattr(fd, TCSANOW, &use.settings);
     use = Use{};
+    // Standard input and output are the caller's.
+    if (fd <= STDERR_FILENO) return;
     // On Linux the descriptor is gone even when close reports EINTR.
     if (::close(fd) != 0 && errno != EINTR) raiseErrno(errno);
 }

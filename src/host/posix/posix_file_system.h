@@ -41,6 +41,14 @@ public:
     std::size_t read(FileHandle handle, std::uint8_t* buffer, std::size_t size) override;
     std::size_t write(FileHandle handle, const std::uint8_t* data, std::size_t size) override;
     void truncate(FileHandle handle) override;
+    // Descriptors 0 and 1; a close leaves them open.
+    OpenedFile openStandardStream(StandardStream stream) override;
+    std::string pathBeside(const std::string& hostPath, std::string_view name) override;
+    HostEntry inspect(const std::string& hostPath) override;
+    // ".NAME.<pid>.<n>.tmp" beside it, made with O_EXCL.
+    OpenedFile createBeside(const std::string& hostPath, std::string& createdPath) override;
+    void replace(const std::string& fromPath, const std::string& toPath) override;
+    void remove(const std::string& hostPath) override;
     // flock: held by the open file, so that two opens conflict also within
     // one process.
     void lockForWriting(FileHandle handle) override;

@@ -72,6 +72,8 @@ bool handlersInstalled = false;
 bool stopHandlersInstalled = false;
 struct sigaction previousInt{};
 bool interruptIgnored = false;
+struct sigaction intBeforeEnding{};
+bool interruptEnding = false;
 
 // A crash by stack overflow leaves no stack for the handler but this one.
 alignas(16) std::array<char, 64 * 1024> handlerStack;
@@ -302,7 +304,23 @@ void restoreInterruptSignal() {
     interruptIgnored = false;
 }
 
+void setInterruptEnds(bool ends) {
+    if (ends == interruptEnding || (ends && ignoredAtStart(SIGINT))) return;
+    if (ends) {
+        struct sigaction action{};
+        action.sa_handler = onTermination;
+        sigemptyset(&action.sa_mask);
+        for (const int ending : endingSignals) sigaddset(&action.sa_mask, ending);
+        ::sigaction(SIGINT, &action, &intBeforeEnding);
+    } else {
+        ::sigaction(SIGINT, &intBeforeEnding, nullptr);
+    }
+    interruptEnding = ends;
+}
+
 void deferTermination() {
+    // Where no terminal was set up, no handler is there yet.
+    installTerminationHandlers();
     if (deferred) return;
     if (::pipe(wakePipe) != 0) {
         wakePipe[0] = wakePipe[1] = -1;

@@ -15,7 +15,8 @@
 //   screen to be drawn anew.
 // - SIGWINCH: the terminal's size changed, and a terminal may reset its
 //   modes with it (the scroll region): the screen must be set again.
-// - SIGINT is ignored for the run.
+// - SIGINT is ignored for the dialogue; a run without the console takes it
+//   as it takes SIGTERM (setInterruptEnds).
 // - The ending signals and SIGTSTP that were ignored at start (nohup,
 //   a background job) are left ignored.
 // - Wherever a handler puts the terminal back, it ends the cursor's row

@@ -1,7 +1,9 @@
-// A report where the console could not be set up: straight to standard
-// output, from a buffer on the stack.
+// Reports without the console: where it could not be set up, straight to
+// standard output from a buffer on the stack; for a run without it, lines
+// on standard error.
 
 #include <array>
+#include <string>
 #include <unistd.h>
 
 #include "host/posix/descriptor_io.h"
@@ -32,6 +34,16 @@ void writeWithoutConsole(std::string_view cp437) noexcept {
         for (std::size_t i = 0; i < size; ++i) out[length++] = glyph[i];
     }
     writeAll(STDOUT_FILENO, out.data(), length);
+}
+
+bool consoleOfItsOwn() { return false; }
+
+void writeDiagnostic(std::string_view hostText, std::string_view cp437) {
+    const TerminalCharset charset = localeCharset();
+    std::string line(hostText);
+    for (const char c : cp437) appendGlyph(line, static_cast<std::uint8_t>(c), charset);
+    line += '\n';
+    writeAll(STDERR_FILENO, line.data(), line.size());
 }
 
 }  // namespace tolmar::host

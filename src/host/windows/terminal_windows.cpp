@@ -318,14 +318,18 @@ TerminalHost openTerminalHost() {
         host.terminal = std::make_unique<WindowsTerminal>(output, input, redirected);
         if (isConsole(input)) host.keyboard = std::make_unique<WindowsKeyboard>(input);
     }
-    // Alone on its console (a double click in Explorer gives a window of
-    // its own; cmd or PowerShell would be there too), the window goes away
-    // with the program.
-    DWORD attached[2] = {};
-    host.consoleOfItsOwn = streams->inputIsTerminal() && streams->outputIsTerminal() &&
-                           ::GetConsoleProcessList(attached, 2) == 1;
+    host.consoleOfItsOwn = consoleOfItsOwn();
     host.streams = std::move(streams);
     return host;
+}
+
+// Alone on its console (a double click in Explorer, or a file dropped on the
+// exe, gives a window of its own; cmd or PowerShell would be there too), the
+// window goes away with the program.
+bool consoleOfItsOwn() {
+    DWORD attached[2] = {};
+    return isConsole(::GetStdHandle(STD_INPUT_HANDLE)) && isConsole(::GetStdHandle(STD_OUTPUT_HANDLE)) &&
+           ::GetConsoleProcessList(attached, 2) == 1;
 }
 
 }  // namespace tolmar::host

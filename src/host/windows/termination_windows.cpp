@@ -36,6 +36,7 @@ std::atomic<bool> deferred{false};
 HANDLE mainThread = nullptr;  // the thread that carries out a termination
 std::atomic<int> pendingTermination{0};
 std::atomic<bool> terminationSeen{false};  // the main thread unwinds
+std::atomic<bool> interruptEnds{false};
 bool handlerInstalled = false;
 
 void createEvents() {
@@ -54,6 +55,8 @@ void updateWake() {
 }  // namespace
 
 BOOL WINAPI handleCtrlEvent(DWORD event) {
+    // For a run without the console they end it, as closing the window does.
+    if ((event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) && interruptEnds.load()) event = CTRL_CLOSE_EVENT;
     switch (event) {
         case CTRL_C_EVENT:
         case CTRL_BREAK_EVENT: {
@@ -144,6 +147,8 @@ void deferTermination() {
     }
     deferred = true;
 }
+
+void setInterruptEnds(bool ends) { interruptEnds = ends; }
 
 void checkTermination() {
     if (const int status = pendingTermination.load()) {

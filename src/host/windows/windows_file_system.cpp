@@ -158,7 +158,10 @@ Resolution WindowsFileSystem::find(std::string_view fullPath) {
 // Every name the system resolves to a serial port (AUX, COM3, ...) is read
 // as COM1: and COM2: are: it would otherwise wait for ever for a byte.
 OpenedFile WindowsFileSystem::openRead(const std::string& hostPath) {
-    HANDLE handle = openExisting(hostPath, GENERIC_READ);
+    return readable(openExisting(hostPath, GENERIC_READ));
+}
+
+OpenedFile WindowsFileSystem::readable(HANDLE handle) {
     OpenedFile file = opened(handle);
     DWORD mode = 0;
     if (file.characterDevice && ::GetConsoleMode(handle, &mode)) {
@@ -286,11 +289,93 @@ void WindowsFileSystem::truncate(FileHandle handle) {
     if (!::SetEndOfFile(systemHandleOf(handle))) raiseLastError();
 }
 
+OpenedFile WindowsFileSystem::openStandardStream(StandardStream stream) {
+    const bool input = stream == StandardStream::input;
+    HANDLE handle = ::GetStdHandle(input ? STD_INPUT_HANDLE : STD_OUTPUT_HANDLE);
+    if (handle == INVALID_HANDLE_VALUE) raiseLastError();
+    // A process started without the stream: there is nothing to read or write.
+    if (handle == nullptr) throw FileError(FileFault::notFound);
+    OpenedFile file = input ? readable(handle) : opened(handle);
+    borrowed_[file.handle.value] = true;
+    return file;
+}
+
+namespace {
+
+// The folder part of a host path with its separator (or the drive of
+// "X:NAME"); empty for a name alone.
+std::size_t folderLength(std::string_view hostPath) {
+    const std::size_t separator = hostPath.find_last_of("\\/");
+    if (separator != std::string_view::npos) return separator + 1;
+    return hostPath.size() >= 2 && hostPath[1] == ':' ? 2 : 0;
+}
+
+}  // namespace
+
+// The system ignores case itself: an existing output.sca is found as OUTPUT.SCA.
+std::string WindowsFileSystem::pathBeside(const std::string& hostPath, std::string_view name) {
+    return hostPath.substr(0, folderLength(hostPath)) + std::string(name);
+}
+
+HostEntry WindowsFileSystem::inspect(const std::string& hostPath) {
+    const std::wstring path = wideFromUtf8(hostPath);
+    // No access asked for: only what the file is. Folders open so too.
+    HANDLE handle = ::CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        const DWORD error = ::GetLastError();
+        if (error == ERROR_FILE_NOT_FOUND) return {};
+        throw FileError(faultFromWindowsError(error));
+    }
+    HostEntry entry;
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (::GetFileType(handle) != FILE_TYPE_DISK) {
+        entry.kind = HostEntry::Kind::other;
+    } else if (::GetFileInformationByHandle(handle, &info)) {
+        entry.kind = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? HostEntry::Kind::directory
+                                                                            : HostEntry::Kind::file;
+        entry.identity = {info.dwVolumeSerialNumber,
+                          (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow, true};
+    } else {
+        entry.kind = HostEntry::Kind::file;
+    }
+    ::CloseHandle(handle);
+    return entry;
+}
+
+OpenedFile WindowsFileSystem::createBeside(const std::string& hostPath, std::string& createdPath) {
+    const std::size_t folder = folderLength(hostPath);
+    const std::string name =
+        hostPath.substr(0, folder) + "." + hostPath.substr(folder) + "." + std::to_string(::GetCurrentProcessId()) + ".";
+    for (int attempt = 0;; ++attempt) {
+        createdPath = name + std::to_string(attempt) + ".tmp";
+        const std::wstring path = wideFromUtf8(createdPath);
+        HANDLE handle = ::CreateFileW(path.c_str(), GENERIC_WRITE, shareWhileWriting, nullptr, CREATE_NEW,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (handle != INVALID_HANDLE_VALUE) return opened(handle);
+        const DWORD error = ::GetLastError();
+        // Left by an earlier run of the same number that was ended: the next name.
+        if ((error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) || attempt == 99)
+            throw FileError(faultFromWindowsError(error));
+    }
+}
+
+void WindowsFileSystem::replace(const std::string& fromPath, const std::string& toPath) {
+    if (!::MoveFileExW(wideFromUtf8(fromPath).c_str(), wideFromUtf8(toPath).c_str(), MOVEFILE_REPLACE_EXISTING))
+        raiseLastError();
+}
+
+void WindowsFileSystem::remove(const std::string& hostPath) {
+    if (!::DeleteFileW(wideFromUtf8(hostPath).c_str())) raiseLastError();
+}
+
 // The open for writing holds the file already: no other writer shares it.
 void WindowsFileSystem::lockForWriting(FileHandle) {}
 
 void WindowsFileSystem::close(FileHandle handle) {
     consoleSources_.erase(handle.value);
+    // The process's own standard handle stays open.
+    if (borrowed_.erase(handle.value) != 0) return;
     if (const auto port = serialPorts_.find(handle.value); port != serialPorts_.end()) {
         ::SetCommState(systemHandleOf(handle), &port->second.settings);
         ::SetCommTimeouts(systemHandleOf(handle), &port->second.timeouts);

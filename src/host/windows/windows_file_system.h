@@ -35,6 +35,16 @@ public:
     std::size_t read(FileHandle handle, std::uint8_t* buffer, std::size_t size) override;
     std::size_t write(FileHandle handle, const std::uint8_t* data, std::size_t size) override;
     void truncate(FileHandle handle) override;
+    // The handles of the process's standard input and output; a close
+    // leaves them open.
+    OpenedFile openStandardStream(StandardStream stream) override;
+    std::string pathBeside(const std::string& hostPath, std::string_view name) override;
+    HostEntry inspect(const std::string& hostPath) override;
+    // ".NAME.<pid>.<n>.tmp" beside it, made with CREATE_NEW.
+    OpenedFile createBeside(const std::string& hostPath, std::string& createdPath) override;
+    // MoveFileEx, replacing what is there.
+    void replace(const std::string& fromPath, const std::string& toPath) override;
+    void remove(const std::string& hostPath) override;
     void lockForWriting(FileHandle handle) override;
     void close(FileHandle handle) override;
 
@@ -56,6 +66,10 @@ private:
     };
     std::size_t readConsole(HANDLE handle, ConsoleSource& source, std::uint8_t* buffer, std::size_t size);
     std::map<std::uintptr_t, ConsoleSource> consoleSources_;
+    // A file opened for reading: the console and serial ports as such.
+    OpenedFile readable(HANDLE handle);
+    // Standard handles handed out, which a close leaves open.
+    std::map<std::uintptr_t, bool> borrowed_;
 
     // Sets a serial port to 9600 8N1 raw with the timeout; false for a handle
     // that is no serial port.

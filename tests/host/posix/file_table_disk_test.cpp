@@ -165,6 +165,18 @@ public:
     void truncate(host::FileHandle handle) override { real_.truncate(handle); }
     void lockForWriting(host::FileHandle handle) override { real_.lockForWriting(handle); }
     void close(host::FileHandle handle) override { real_.close(handle); }
+    host::OpenedFile openStandardStream(host::StandardStream stream) override {
+        return real_.openStandardStream(stream);
+    }
+    std::string pathBeside(const std::string& hostPath, std::string_view name) override {
+        return real_.pathBeside(hostPath, name);
+    }
+    host::HostEntry inspect(const std::string& hostPath) override { return real_.inspect(hostPath); }
+    host::OpenedFile createBeside(const std::string& hostPath, std::string& createdPath) override {
+        return real_.createBeside(hostPath, createdPath);
+    }
+    void replace(const std::string& fromPath, const std::string& toPath) override { real_.replace(fromPath, toPath); }
+    void remove(const std::string& hostPath) override { real_.remove(hostPath); }
 
 private:
     host::PosixFileSystem real_;
