@@ -2,6 +2,8 @@
 
 // The loop of the run: the whole source converted into the output.
 
+#include <string_view>
+
 #include "common/text_line.h"
 
 namespace tolmar::textfile {
@@ -9,6 +11,12 @@ class FileTable;
 }
 
 namespace tolmar::conversion {
+
+// Both ways in convert the source open as file 1 into the output open as
+// file 2, which is OUTPUT.SCA unless the command line names another.
+inline constexpr int sourceFile = 1;
+inline constexpr int outputFile = 2;
+inline constexpr std::string_view outputName = "OUTPUT.SCA";
 
 // Reads the source, open as sourceFile, to its end and writes each line
 // converted to outputFile: the first line without a test before it, then

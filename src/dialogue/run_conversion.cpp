@@ -10,9 +10,10 @@
 namespace tolmar::dialogue {
 namespace {
 
-constexpr int sourceFile = 1;
-constexpr int outputFile = 2;
-constexpr std::string_view outputName = "OUTPUT.SCA";
+using conversion::outputFile;
+using conversion::outputName;
+using conversion::sourceFile;
+
 constexpr std::string_view promptText = "Datei ";
 
 // Code page 437: \x84 a-umlaut, \x81 u-umlaut, \xE1 sharp s. The blanks at

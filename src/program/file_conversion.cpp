@@ -20,10 +20,11 @@
 namespace tolmar::program {
 namespace {
 
-constexpr int sourceFile = 1;
-constexpr int outputFile = 2;
+using conversion::outputFile;
+using conversion::outputName;
+using conversion::sourceFile;
+
 constexpr std::string_view standardStream = "-";
-constexpr std::string_view outputName = "OUTPUT.SCA";
 
 // The failures of the source's side; the rest are the output's.
 bool aboutTheSource(Site site) {
