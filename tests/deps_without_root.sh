@@ -4,14 +4,17 @@
 # error and fails, and installs nothing. Needs root itself (to become the
 # user nobody); skipped (status 77) otherwise.
 set -euo pipefail
-deps="$(cd "$(dirname "$0")/.." && pwd)/scripts/deps.sh"
 [ "$(id -u)" -eq 0 ] && command -v runuser >/dev/null || exit 77
 
-# A PATH with what the script needs, and no sudo.
+# A PATH with what the script needs, and no sudo; the script copied beside
+# it, since the user may not reach the clone (a folder made by mktemp, say).
 tools="$(mktemp -d)"
 chmod 755 "$tools"
 trap 'rm -rf "$tools"' EXIT
 for tool in bash dpkg-query grep id; do ln -s "$(command -v "$tool")" "$tools/$tool"; done
+deps="$tools/deps.sh"
+cp "$(dirname "$0")/../scripts/deps.sh" "$deps"
+chmod 755 "$deps"
 
 missing=tolmar-test-no-such-package
 set +e
