@@ -7,8 +7,8 @@
 //      1: each block is copied into an output block, and GROWTH bytes after
 //         it (a realistic source's output is 3 % longer: 16 bytes a
 //         block), and each full output block is written;
-//      2: 1, and each block read is marked (its lines by
-//         textfile::markLines, its keyword starts by conversion::markBlock);
+//      2: 1, and each block read is marked (its lines and keyword starts
+//         in one pass, by conversion::markBlock);
 //      3: 2, and every line end of the marks is visited.
 // The output goes to floor.out in the working directory.
 
@@ -64,7 +64,6 @@ int main(int argc, char** argv) {
         }
     };
     const tolmar::conversion::BlockMarking markKeywords = tolmar::conversion::widestMarking();
-    const tolmar::textfile::LineMarking markLines = tolmar::textfile::widestLineMarking();
     tolmar::conversion::BlockMarks keywords;
     tolmar::textfile::LineMarks lines;
     unsigned long visited = 0;
@@ -78,8 +77,7 @@ int main(int argc, char** argv) {
             continue;
         }
         if (mode >= 2) {
-            markLines(block, size, lines);
-            markKeywords(block, size, keywords);
+            markKeywords(block, size, lines, keywords);
         }
         if (mode >= 3)
             for (std::uint64_t word : lines.lineEnds)

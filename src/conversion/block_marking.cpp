@@ -18,105 +18,139 @@ constexpr std::string_view layerCallKeyword = ruleKeywords.layerCall().text();
 constexpr std::string_view refPointKeyword = ruleKeywords.refPoint().text();
 
 #if defined(__SSE2__)
-// The bytes that count as a letter in the keyword test (at most three),
-// padded with repeats of the first.
-constexpr std::array<std::uint8_t, 3> bytesCountingAs(char letter) {
-    std::array<std::uint8_t, 3> bytes{};
-    std::size_t count = 0;
-    for (int value = 0; value < 256; ++value)
-        if (detail::upperCaseForm[static_cast<std::size_t>(value)] == letter && count < bytes.size())
-            bytes[count++] = static_cast<std::uint8_t>(value);
-    for (std::size_t i = count; i < bytes.size(); ++i) bytes[i] = bytes[0];
-    return bytes;
+// The keyword test looks first at the third letter of either keyword (Y,
+// F), rarer in scenery than the first two: a byte counts as one where bit 5
+// set makes it the small letter, or where it is the one byte from 0x80 that
+// counts as one of them (0x98, a Y).
+constexpr std::size_t tested = 2;
+constexpr auto firstSmall = static_cast<char>(layerCallKeyword[tested] | 0x20);
+constexpr auto secondSmall = static_cast<char>(refPointKeyword[tested] | 0x20);
+constexpr char thirdLetterAbove = [] {
+    char found = 0;
+    for (int value = 0x80; value < 256; ++value) {
+        const char letter = detail::upperCaseForm[static_cast<std::size_t>(value)];
+        if (letter == layerCallKeyword[tested] || letter == refPointKeyword[tested]) found = static_cast<char>(value);
+    }
+    return found;
+}();
+static_assert([] {
+    int above = 0;
+    for (int value = 0; value < 256; ++value) {
+        const char letter = detail::upperCaseForm[static_cast<std::size_t>(value)];
+        const bool counts = letter == layerCallKeyword[tested] || letter == refPointKeyword[tested];
+        const auto folded = static_cast<char>(value | 0x20);
+        if (value < 0x80 && counts != (folded == firstSmall || folded == secondSmall)) return false;
+        above += value >= 0x80 && counts;
+    }
+    return above == 1 && (firstSmall & 15) != (secondSmall & 15);
+}());
+
+// For the lookup of the small third letters by their low four bits: each
+// at its own, elsewhere a byte from 0x80, which no byte with bit 5 set
+// below 0x80 equals (a byte from 0x80 looks up 0), in both halves of 32.
+constexpr std::array<std::uint8_t, 32> thirdLetterRow = [] {
+    std::array<std::uint8_t, 32> row{};
+    for (unsigned i = 0; i < row.size(); ++i) {
+        const unsigned low = i % 16;
+        row[i] = static_cast<std::uint8_t>(low == (firstSmall & 15u)    ? firstSmall
+                                           : low == (secondSmall & 15u) ? secondSmall
+                                                                        : 0x80 | low);
+    }
+    return row;
+}();
+
+// The eight bytes from text's start as one word as they lie in memory,
+// bit 5 of each set.
+constexpr std::uint64_t foldedWord(std::string_view text) {
+    std::uint64_t word = 0;
+    for (std::size_t i = 0; i < 8; ++i) {
+        const std::uint64_t byte = static_cast<unsigned char>(text[i]) | 0x20u;
+        word |= byte << (std::endian::native == std::endian::little ? 8 * i : 56 - 8 * i);
+    }
+    return word;
 }
 
-// The test of one letter of a keyword over width bytes: each byte that
-// counts as the letter gives -1 (all bits set), the others 0. Where the
-// letter's bytes are its two cases and perhaps one more, the cases are one
-// compare of the byte with bit 5 set. The vectors it compares with are made
-// once, before a search's loop. (Results are given back through a
-// reference: a vector of 32 bytes returned from a function that is not
-// marked for AVX changes the ABI.)
-template <char letter, class Chars>
-struct LetterTest {
-    static constexpr std::array<std::uint8_t, 3> set = bytesCountingAs(letter);
-    static_assert([] {
-        std::size_t count = 0;
-        for (int value = 0; value < 256; ++value) count += detail::upperCaseForm[static_cast<std::size_t>(value)] == letter;
-        return count <= 3;
-    }());
-    static constexpr auto small = static_cast<char>(set[0] | 0x20);
-    static constexpr bool byCase = set[0] >= 'A' && set[0] <= 'Z' && static_cast<char>(set[1]) == small;
+// Whether LAYERCALL or REFPOINT starts at at in block[0, size): eight bytes
+// compared at once with bit 5 of each set, which makes a letter of either
+// case its small one and no other byte a letter; one by one only where
+// that fails and one of them is above 0x7F (0x98, 0xA6 and 0xA7 count as
+// letters too).
+[[gnu::always_inline]] inline bool keywordStartsAt(const std::uint8_t* block, std::size_t at, std::size_t size) {
+    static_assert(refPointKeyword.size() == 8 && layerCallKeyword.size() == 9);
+    constexpr std::uint64_t caseBits = 0x2020202020202020u;
+    constexpr std::uint64_t highBits = 0x8080808080808080u;
+    constexpr auto lastLetter = static_cast<std::uint8_t>(layerCallKeyword[8] | 0x20);
+    if (size - at < refPointKeyword.size()) return false;
+    std::uint64_t bytes;
+    std::memcpy(&bytes, block + at, sizeof bytes);
+    const std::uint64_t folded = bytes | caseBits;
+    if (folded == foldedWord(refPointKeyword)) return true;
+    if (folded == foldedWord(layerCallKeyword)) return size - at > 8 && (block[at + 8] | 0x20) == lastLetter;
+    if ((bytes & highBits) == 0) return false;
+    const std::string_view text(reinterpret_cast<const char*>(block), size);
+    return detail::keywordAtPlain(text, at, refPointKeyword) ||
+           (size - at >= layerCallKeyword.size() && detail::keywordAtPlain(text, at, layerCallKeyword));
+}
 
-    static constexpr bool oneMore = set[2] != set[0];
-
-    Chars first;   // the small letter, or the first byte
-    Chars second;  // the third byte, or the second (where it is used)
-    Chars third;   // the third byte where there is no case pair
-
-    [[gnu::always_inline]] LetterTest() {
-        first = Chars{} + (byCase ? small : static_cast<char>(set[0]));
-        if constexpr (!byCase || oneMore) second = Chars{} + static_cast<char>(byCase ? set[2] : set[1]);
-        if constexpr (!byCase) third = Chars{} + static_cast<char>(set[2]);
-    }
-    // folded is bytes | 0x20.
-    [[gnu::always_inline]] void test(const Chars& bytes, const Chars& folded, Chars& counts) const {
-        if constexpr (byCase) {
-            counts = folded == first;
-            if constexpr (oneMore) counts |= bytes == second;
-        } else {
-            counts = (bytes == first) | (bytes == second) | (bytes == third);
-        }
-    }
-};
-
-// Where a keyword may start, width places at a time, for the block's
-// marking: where the third letter of either keyword (Y, F) stands, rarer
-// in scenery than the first two; at those places the fourth (E, P) is
-// looked at, and where it stands too the keyword is compared whole. One
-// letter tested in the steps in place of a pair: 125 fewer instructions a
-// block of empty lines, 12 to 53 fewer on the other sources
-// (bench/instructions.sh).
-// The letter vectors are made once per block.
+// The keyword starts, marked beside the line marks in their pass: at the
+// places where the third letter of either keyword (Y, F) stands, rarer in
+// scenery than the first two, the keyword is compared whole; a start lies
+// two places before.
 template <std::size_t width>
-struct KeywordStartFinder {
+class KeywordStarts {
+public:
     using Chars = typename Lanes<width>::Chars;
-    static constexpr std::size_t tested = 2;  // the first of the two letters tested
-    static_assert(layerCallKeyword.size() >= tested + 2 && refPointKeyword.size() >= tested + 2);
-    static_assert(tested + 1 <= BlockMarks::stepReach);
-    const LetterTest<layerCallKeyword[tested], Chars> firstOfFirst;
-    const LetterTest<refPointKeyword[tested], Chars> firstOfSecond;
-    using SecondOfFirst = LetterTest<layerCallKeyword[tested + 1], Chars>;
-    using SecondOfSecond = LetterTest<refPointKeyword[tested + 1], Chars>;
-    Chars caseBit;
 
-    [[gnu::always_inline]] KeywordStartFinder() { caseBit = Chars{} + static_cast<char>(0x20); }
-    // The bits of the width places from step on where the first tested
-    // letter stands; the second is looked at only there, one byte, in holds.
-    [[gnu::always_inline]] std::uint64_t candidates(const std::uint8_t* step) const {
-        Chars here;
-        std::memcpy(&here, step + tested, sizeof here);
-        const Chars hereFolded = here | caseBit;
-        Chars first, second;
-        firstOfFirst.test(here, hereFolded, first);
-        firstOfSecond.test(here, hereFolded, second);
-        return Lanes<width>::bits(first | second);
-    }
-    // Where the candidate's letter is the second keyword's (only REFPOINT
-    // has an F there), the next is its P, else LAYERCALL's E; both letters
-    // count in either case and in no other byte.
-    [[gnu::always_inline]] bool holds(const std::uint8_t* block, std::size_t at, std::size_t size) const {
-        static_assert(SecondOfFirst::byCase && !SecondOfFirst::oneMore && SecondOfSecond::byCase &&
-                      !SecondOfSecond::oneMore && decltype(firstOfSecond)::byCase && !decltype(firstOfSecond)::oneMore);
-        const auto foldedAt = [&](std::size_t offset) { return static_cast<char>(block[at + offset] | 0x20); };
-        const std::string_view bytes(reinterpret_cast<const char*>(block), size);
-        if (foldedAt(tested) == decltype(firstOfSecond)::small) {
-            return foldedAt(tested + 1) == SecondOfSecond::small && size - at >= refPointKeyword.size() &&
-                   detail::keywordAt(bytes, at, refPointKeyword);
+    [[gnu::always_inline]] KeywordStarts(const std::uint8_t* block, std::size_t size, BlockMarks& marks)
+        : block_(block), size_(size), marks_(marks) {
+        caseBit_ = Chars{} + static_cast<char>(0x20);
+        above_ = Chars{} + thirdLetterAbove;
+        if constexpr (width == 32) {
+            std::memcpy(&row_, thirdLetterRow.data(), sizeof row_);
+        } else {
+            first_ = Chars{} + firstSmall;
+            second_ = Chars{} + secondSmall;
         }
-        return foldedAt(tested + 1) == SecondOfFirst::small && size - at >= layerCallKeyword.size() &&
-               detail::keywordAt(bytes, at, layerCallKeyword);
+        holdInRegister(caseBit_);
+        holdInRegister(above_);
+        marks_.keywordStarts.fill(0);
+        marks_.keywordStartWords = 0;
     }
+    // The places among the step's bytes that count as either third letter:
+    // with 32 bytes, each byte with bit 5 set looked up by its low four bits
+    // in a row that holds both small letters at theirs.
+    [[gnu::always_inline]] std::uint64_t step(const Chars& bytes) const {
+        const Chars folded = bytes | caseBit_;
+        Chars small;
+        if constexpr (width == 32) {
+            Chars looked;
+            Lanes<width>::lookUp(row_, folded, looked);
+            small = folded == looked;
+        } else {
+            small = (folded == first_) | (folded == second_);
+        }
+        return Lanes<width>::bits(small | (bytes == above_));
+    }
+    // Each place found checked: a keyword starts two places before it.
+    [[gnu::always_inline]] void word(std::size_t word, std::uint64_t letters) {
+        for (; letters != 0; letters &= letters - 1) {
+            const std::size_t letterAt = word * 64 + static_cast<std::size_t>(std::countr_zero(letters));
+            if (letterAt < tested || !keywordStartsAt(block_, letterAt - tested, size_)) continue;
+            const std::size_t start = letterAt - tested;
+            marks_.keywordStarts[start / 64] |= std::uint64_t{1} << (start % 64);
+            marks_.keywordStartWords |= 1u << (start / 64);
+        }
+    }
+
+private:
+    Chars caseBit_;
+    Chars above_;     // the byte from 0x80 that counts as a third letter
+    Chars row_;       // thirdLetterRow (32 bytes)
+    Chars first_;     // the small third letters (16 bytes)
+    Chars second_;
+    const std::uint8_t* block_;
+    std::size_t size_;
+    BlockMarks& marks_;
 };
 
 #endif
@@ -124,15 +158,15 @@ struct KeywordStartFinder {
 }  // namespace
 
 #if defined(__SSE2__)
-void markBlock16(const std::uint8_t* block, std::size_t size, BlockMarks& marks) {
-    const KeywordStartFinder<16> keywords;
-    markKeywordsWith<16>(block, size, marks, keywords);
+void markBlock16(const std::uint8_t* block, std::size_t size, textfile::LineMarks& lines, BlockMarks& marks) {
+    KeywordStarts<16> keywords(block, size, marks);
+    textfile::markLinesAnd<16>(block, size, lines, keywords);
 }
 
 [[gnu::target("avx2"), gnu::flatten]] void markBlock32(const std::uint8_t* block, std::size_t size,
-                                                       BlockMarks& marks) {
-    const KeywordStartFinder<32> keywords;
-    markKeywordsWith<32>(block, size, marks, keywords);
+                                                       textfile::LineMarks& lines, BlockMarks& marks) {
+    KeywordStarts<32> keywords(block, size, marks);
+    textfile::markLinesAnd<32>(block, size, lines, keywords);
 }
 
 // 32 bytes at a time where the CPU has AVX2, else sixteen (SSE2), both
@@ -140,7 +174,8 @@ void markBlock16(const std::uint8_t* block, std::size_t size, BlockMarks& marks)
 BlockMarking widestMarking() { return wideLanesAvailable() ? markBlock32 : markBlock16; }
 #else
 // Without SSE2 every width is one byte a step, each place tried whole.
-void markBlock16(const std::uint8_t* block, std::size_t size, BlockMarks& marks) {
+void markBlock16(const std::uint8_t* block, std::size_t size, textfile::LineMarks& lines, BlockMarks& marks) {
+    textfile::markLinesPlain(block, size, lines);
     const std::string_view bytes(reinterpret_cast<const char*>(block), std::min(size, BlockMarks::capacity));
     markKeywordsPlain(size, marks, [&](std::size_t at) {
         for (const std::string_view keyword : {layerCallKeyword, refPointKeyword})
@@ -148,8 +183,8 @@ void markBlock16(const std::uint8_t* block, std::size_t size, BlockMarks& marks)
         return false;
     });
 }
-void markBlock32(const std::uint8_t* block, std::size_t size, BlockMarks& marks) {
-    markBlock16(block, size, marks);
+void markBlock32(const std::uint8_t* block, std::size_t size, textfile::LineMarks& lines, BlockMarks& marks) {
+    markBlock16(block, size, lines, marks);
 }
 BlockMarking widestMarking() { return markBlock16; }
 #endif

@@ -32,6 +32,12 @@ struct LineMarks {
     // last byte among them), 0x1A.
     std::array<std::uint64_t, wordCount> oddBytes{};
 
+    // Whether the block holds an odd byte: most hold none.
+    bool holdsOddByte() const {
+        std::uint64_t any = 0;
+        for (const std::uint64_t word : oddBytes) any |= word;
+        return any != 0;
+    }
     // The first odd byte in [at, end), or end (end at most capacity).
     std::size_t firstOddByte(std::size_t at, std::size_t end) const { return firstOf(oddBytes, at, end); }
     // The first line end (the LF of a CR LF) in [at, end), or end.
@@ -98,5 +104,113 @@ using LineMarking = void (*)(const std::uint8_t* block, std::size_t size, LineMa
 void markLines16(const std::uint8_t* block, std::size_t size, LineMarks& marks);
 void markLines32(const std::uint8_t* block, std::size_t size, LineMarks& marks);
 LineMarking widestLineMarking();
+
+// A reader of a disk file's blocks that marks more in each block than its
+// lines, in the same pass: it is given each block as it is read, and makes
+// the block's line marks along with its own.
+class LineMarker {
+public:
+    virtual void markLines(const std::uint8_t* block, std::size_t size, LineMarks& marks) = 0;
+
+protected:
+    ~LineMarker() = default;
+};
+
+#if defined(__SSE2__)
+namespace marking_detail {
+
+// For the lookup of the special bytes by their low four bits: NUL, LF and
+// CR at theirs, elsewhere a byte from 0x80 with those low bits, which no
+// byte looking it up equals (a byte from 0x80 looks up 0), in both halves
+// of 32 bytes.
+inline constexpr std::array<std::uint8_t, 32> specialLookUpRow = [] {
+    std::array<std::uint8_t, 32> row{};
+    for (unsigned i = 0; i < row.size(); ++i) {
+        const unsigned low = i % 16;
+        row[i] = static_cast<std::uint8_t>(low == nul || low == lf || low == cr ? low : 0x80 | low);
+    }
+    return row;
+}();
+
+// markLinesAnd for a block of size bytes; whole: it is 512 bytes.
+template <std::size_t width, bool whole, class Other>
+[[gnu::always_inline]] inline void markLinesIn(const std::uint8_t* block, std::size_t size, LineMarks& marks,
+                                               Other& other) {
+    using Chars = typename Lanes<width>::Chars;
+    std::uint64_t crBelow = 0;  // the top CR of a CR LF of the word before
+    Chars specialRow;
+    if constexpr (width == 32) std::memcpy(&specialRow, specialLookUpRow.data(), sizeof specialRow);
+    Chars crs = Chars{} + static_cast<char>(cr);
+    Chars lfs = Chars{} + static_cast<char>(lf);
+    Chars ctrlZs = Chars{} + static_cast<char>(ctrlZ);
+    holdInRegister(crs);
+    holdInRegister(lfs);
+    holdInRegister(ctrlZs);
+    for (std::size_t word = 0; word < LineMarks::wordCount; ++word) {
+        std::uint64_t specials = 0, pairCrs = 0, others = 0;
+        for (unsigned part = 0; part < 64 / width; ++part) {
+            const std::uint8_t* at = block + word * 64 + width * part;
+            Chars here;
+            Chars next;
+            std::memcpy(&here, at, sizeof here);
+            std::memcpy(&next, at + 1, sizeof next);
+            const Chars isCr = here == crs;
+            Chars special;
+            if constexpr (width == 32) {
+                // Each byte looked up by its low four bits in a row that
+                // holds NUL, LF and CR at theirs: one lookup and compare,
+                // and 0x1A, which shares LF's low bits, apart.
+                Chars looked;
+                Lanes<width>::lookUp(specialRow, here, looked);
+                special = (here == looked) | (here == ctrlZs);
+            } else {
+                special = isCr | (here == static_cast<char>(lf)) | (here == static_cast<char>(nul)) |
+                          (here == static_cast<char>(ctrlZ));
+            }
+            const unsigned shift = width * part;
+            specials |= Lanes<width>::bits(special) << shift;
+            pairCrs |= Lanes<width>::bits(isCr & (next == lfs)) << shift;
+            others |= other.step(here) << shift;
+        }
+        if constexpr (!whole) {
+            // Nothing from the size on counts; a CR as the last byte has no LF.
+            const std::uint64_t inBlock = bitsBefore(size, word);
+            specials &= inBlock;
+            others &= inBlock;
+            pairCrs &= bitsBefore(size - 1, word);
+        }
+        const std::uint64_t ends = pairCrs << 1 | crBelow;
+        crBelow = pairCrs >> 63;
+        marks.lineEnds[word] = ends;
+        marks.oddBytes[word] = specials & ~(pairCrs | ends);
+        other.word(word, others);
+    }
+    // The block's last byte has no LF behind it: a CR there was paired with
+    // the byte behind the block above, and is odd (the LF's bit fell off
+    // the top).
+    if constexpr (whole) marks.oddBytes[LineMarks::wordCount - 1] |= crBelow << 63;
+}
+
+}  // namespace marking_detail
+
+// The marks of block[0, size) (size at most 512) in width-byte steps, and
+// in the same pass the marks of other, from the same bytes: other.step
+// gives for the width bytes of each step (a Lanes<width>::Chars) one bit
+// each, other.word(word, bits) takes each word's 64 bits in turn, those
+// from size on cleared (all of them for an empty block). Reads
+// block[0, LineMarks::scanReach).
+template <std::size_t width, class Other>
+[[gnu::always_inline]] inline void markLinesAnd(const std::uint8_t* block, std::size_t size, LineMarks& marks,
+                                                Other& other) {
+    if (size >= LineMarks::capacity) {
+        marking_detail::markLinesIn<width, true>(block, size, marks, other);
+    } else if (size != 0) {
+        marking_detail::markLinesIn<width, false>(block, size, marks, other);
+    } else {
+        marks = LineMarks{};
+        for (std::size_t word = 0; word < LineMarks::wordCount; ++word) other.word(word, 0);
+    }
+}
+#endif
 
 }  // namespace tolmar::textfile
