@@ -224,11 +224,11 @@ void markingBench(benchmark::State& state, Marking mark, bool wide) {
             mark(padded.data() + at, std::min<std::size_t>(512, size - at), lines, marks);
             benchmark::DoNotOptimize(lines);
             benchmark::DoNotOptimize(marks);
-            places += static_cast<std::size_t>(std::popcount(marks.keywordStartWords));
+            places += marks.count;
         }
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
-    state.counters["words with places"] = static_cast<double>(places) / static_cast<double>(state.iterations());
+    state.counters["places"] = static_cast<double>(places) / static_cast<double>(state.iterations());
 }
 BENCHMARK_CAPTURE(markingBench, 16, tolmar::conversion::markBlock16, false)->Name("markBlock/16")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(markingBench, 32, tolmar::conversion::markBlock32, true)->Name("markBlock/32")->Unit(benchmark::kMillisecond);

@@ -50,11 +50,10 @@ void checkMarking(const Block& block, std::size_t size) {
         lines.lineEnds.fill(~std::uint64_t{0});  // what a block before left
         lines.oddBytes.fill(~std::uint64_t{0});
         BlockMarks fast;
-        fast.keywordStarts.fill(~std::uint64_t{0});
-        fast.keywordStartWords = ~0u;
+        fast.starts.fill(0);
+        fast.count = BlockMarks::mostStarts;
         mark(block.data(), size, lines, fast);
-        FUZZ_CHECK(fast.keywordStarts == plain.keywordStarts);
-        FUZZ_CHECK(fast.keywordStartWords == plain.keywordStartWords);
+        FUZZ_CHECK(fast == plain);
         FUZZ_CHECK(lines.lineEnds == plainLines.lineEnds);
         FUZZ_CHECK(lines.oddBytes == plainLines.oddBytes);
     }

@@ -17,6 +17,22 @@ namespace {
 constexpr std::string_view layerCallKeyword = ruleKeywords.layerCall().text();
 constexpr std::string_view refPointKeyword = ruleKeywords.refPoint().text();
 
+// How far behind a start of first the nearest start of second may lie.
+constexpr std::size_t nearestStartBehind(std::string_view first, std::string_view second) {
+    for (std::size_t distance = 1; distance < first.size(); ++distance) {
+        bool overlaps = true;
+        for (std::size_t i = distance; i < first.size() && i - distance < second.size(); ++i)
+            overlaps = overlaps && first[i] == second[i - distance];
+        if (overlaps) return distance;
+    }
+    return first.size();
+}
+static_assert(std::min({nearestStartBehind(layerCallKeyword, layerCallKeyword),
+                        nearestStartBehind(layerCallKeyword, refPointKeyword),
+                        nearestStartBehind(refPointKeyword, layerCallKeyword),
+                        nearestStartBehind(refPointKeyword, refPointKeyword)}) >= BlockMarks::startDistance,
+              "the list of a block's keyword starts may overflow");
+
 #if defined(__SSE2__)
 // The keyword test looks first at the third letter of either keyword (Y,
 // F), rarer in scenery than the first two: a byte counts as one where bit 5
@@ -113,8 +129,7 @@ public:
         }
         holdInRegister(caseBit_);
         holdInRegister(above_);
-        marks_.keywordStarts.fill(0);
-        marks_.keywordStartWords = 0;
+        marks_.clear();
     }
     // The places among the step's bytes that count as either third letter:
     // with 32 bytes, each byte with bit 5 set looked up by its low four bits
@@ -136,9 +151,7 @@ public:
         for (; letters != 0; letters &= letters - 1) {
             const std::size_t letterAt = word * 64 + static_cast<std::size_t>(std::countr_zero(letters));
             if (letterAt < tested || !keywordStartsAt(block_, letterAt - tested, size_)) continue;
-            const std::size_t start = letterAt - tested;
-            marks_.keywordStarts[start / 64] |= std::uint64_t{1} << (start % 64);
-            marks_.keywordStartWords |= 1u << (start / 64);
+            marks_.add(letterAt - tested);
         }
     }
 

@@ -48,15 +48,15 @@ public:
 
     void markLines(const std::uint8_t* block, std::size_t size, textfile::LineMarks& lines) override {
         marking_(block, size, lines, marks_);
-        next_ = marks_.firstKeywordStart(0, size);
+        next_ = 0;
     }
 
     // The first keyword start at or after the source's next byte, or the
     // block's size.
     std::size_t next() {
         const std::size_t at = source_.blockPosition();
-        if (next_ < at) next_ = marks_.firstKeywordStart(at, source_.blockSize());
-        return next_;
+        while (marks_.starts[next_] < at) ++next_;
+        return std::min<std::size_t>(marks_.starts[next_], source_.blockSize());
     }
 
     // Where keywords start in line, which begins at the start found by
@@ -66,10 +66,10 @@ public:
         if (line.start == textfile::OpenFile::BlockLine::joined) return LineKeywordStarts{};
         const std::size_t lineEnd = line.start + line.text.size();
         LineKeywordStarts starts{true, line.text.size(), line.text.size()};
-        if (next_ >= lineEnd) return starts;
-        starts.first = next_ - line.start;
-        next_ = marks_.firstKeywordStart(next_ + 1, source_.blockSize());
-        starts.next = std::min(next_, lineEnd) - line.start;
+        if (marks_.starts[next_] >= lineEnd) return starts;
+        starts.first = marks_.starts[next_] - line.start;
+        ++next_;
+        if (marks_.starts[next_] < lineEnd) starts.next = marks_.starts[next_] - line.start;
         return starts;
     }
 
@@ -77,7 +77,7 @@ private:
     textfile::OpenFile& source_;
     const BlockMarking marking_ = widestMarking();
     BlockMarks marks_;
-    std::size_t next_ = 0;
+    std::size_t next_ = 0;  // the first start not passed in marks_.starts
 };
 
 // Converts the lines that follow in the source's block read, as readLine,

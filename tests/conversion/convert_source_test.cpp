@@ -139,8 +139,9 @@ TEST(MarkBlock, PlainMarkingGivesLinesAndPlaces) {
     EXPECT_EQ(lines.oddBytes[0], std::uint64_t{1} << 13 | std::uint64_t{1} << 16 | std::uint64_t{1} << 25);
     conversion::BlockMarks keywords;
     markBlockPlain(bytes, text.size(), keywords);
-    EXPECT_EQ(keywords.keywordStarts[0], std::uint64_t{1} << 3 | std::uint64_t{1} << 17);
-    EXPECT_EQ(keywords.keywordStartWords, 1u);
+    ASSERT_EQ(keywords.count, 2u);
+    EXPECT_EQ(keywords.starts[0], 3);
+    EXPECT_EQ(keywords.starts[1], 17);
 }
 
 // Every line a keyword line, lines of every length around the block size,
