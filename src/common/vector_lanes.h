@@ -41,15 +41,6 @@ struct Lanes<32> {
     }
 };
 
-// Keeps the constant vector v in a register through the loop that follows.
-// Left to itself the compiler makes such a constant anew in every step of
-// a wide loop (a move and a broadcast each), as it thinks that cheaper than
-// holding the register.
-template <class Chars>
-[[gnu::always_inline]] inline void holdInRegister(Chars& v) {
-    asm("" : "+x"(v));
-}
-
 namespace lanes_detail {
 // Asked once, before main, so that each scan's choice is one load and no
 // guard of a static.

@@ -127,8 +127,6 @@ public:
             first_ = Chars{} + firstSmall;
             second_ = Chars{} + secondSmall;
         }
-        holdInRegister(caseBit_);
-        holdInRegister(above_);
         marks_.clear();
     }
     // The places among the step's bytes that count as either third letter:

@@ -140,12 +140,6 @@ template <std::size_t width, bool whole, class Other>
     std::uint64_t crBelow = 0;  // the top CR of a CR LF of the word before
     Chars specialRow;
     if constexpr (width == 32) std::memcpy(&specialRow, specialLookUpRow.data(), sizeof specialRow);
-    Chars crs = Chars{} + static_cast<char>(cr);
-    Chars lfs = Chars{} + static_cast<char>(lf);
-    Chars ctrlZs = Chars{} + static_cast<char>(ctrlZ);
-    holdInRegister(crs);
-    holdInRegister(lfs);
-    holdInRegister(ctrlZs);
     for (std::size_t word = 0; word < LineMarks::wordCount; ++word) {
         std::uint64_t specials = 0, pairCrs = 0, others = 0;
         for (unsigned part = 0; part < 64 / width; ++part) {
@@ -154,7 +148,7 @@ template <std::size_t width, bool whole, class Other>
             Chars next;
             std::memcpy(&here, at, sizeof here);
             std::memcpy(&next, at + 1, sizeof next);
-            const Chars isCr = here == crs;
+            const Chars isCr = here == static_cast<char>(cr);
             Chars special;
             if constexpr (width == 32) {
                 // Each byte looked up by its low four bits in a row that
@@ -162,14 +156,14 @@ template <std::size_t width, bool whole, class Other>
                 // and 0x1A, which shares LF's low bits, apart.
                 Chars looked;
                 Lanes<width>::lookUp(specialRow, here, looked);
-                special = (here == looked) | (here == ctrlZs);
+                special = (here == looked) | (here == static_cast<char>(ctrlZ));
             } else {
                 special = isCr | (here == static_cast<char>(lf)) | (here == static_cast<char>(nul)) |
                           (here == static_cast<char>(ctrlZ));
             }
             const unsigned shift = width * part;
             specials |= Lanes<width>::bits(special) << shift;
-            pairCrs |= Lanes<width>::bits(isCr & (next == lfs)) << shift;
+            pairCrs |= Lanes<width>::bits(isCr & (next == static_cast<char>(lf))) << shift;
             others |= other.step(here) << shift;
         }
         if constexpr (!whole) {
