@@ -148,6 +148,8 @@ template <std::size_t width, bool whole, class Other>
             Chars next;
             std::memcpy(&here, at, sizeof here);
             std::memcpy(&next, at + 1, sizeof next);
+            const unsigned shift = width * part;
+            others |= other.step(here) << shift;
             const Chars isCr = here == static_cast<char>(cr);
             Chars special;
             if constexpr (width == 32) {
@@ -161,10 +163,8 @@ template <std::size_t width, bool whole, class Other>
                 special = isCr | (here == static_cast<char>(lf)) | (here == static_cast<char>(nul)) |
                           (here == static_cast<char>(ctrlZ));
             }
-            const unsigned shift = width * part;
             specials |= Lanes<width>::bits(special) << shift;
             pairCrs |= Lanes<width>::bits(isCr & (next == static_cast<char>(lf))) << shift;
-            others |= other.step(here) << shift;
         }
         if constexpr (!whole) {
             // Nothing from the size on counts; a CR as the last byte has no LF.
