@@ -30,7 +30,7 @@ while [ $# -gt 0 ]; do
 done
 
 scripts/deps.sh cmake g++ gcc make python3 mawk time libbenchmark-dev
-cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DTOLMAR_BENCH=ON -DTOLMAR_TESTS=OFF \
+cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DTOLMAR_BENCH=ON -DTOLMAR_TESTS=OFF -DTOLMAR_STATIC=ON \
   -DCMAKE_CXX_FLAGS= >/dev/null
 cmake --build build-bench -j"$(nproc)" --target tolmar tolmar_floor >/dev/null
 

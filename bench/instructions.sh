@@ -30,7 +30,7 @@ done
 
 scripts/deps.sh cmake g++ make python3 valgrind
 if [ -z "$tolmar" ]; then
-  cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DTOLMAR_BENCH=ON -DTOLMAR_TESTS=OFF \
+  cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DTOLMAR_BENCH=ON -DTOLMAR_TESTS=OFF -DTOLMAR_STATIC=ON \
     -DCMAKE_CXX_FLAGS= >/dev/null
   cmake --build build-bench -j"$(nproc)" --target tolmar >/dev/null
   tolmar="$PWD/build-bench/tolmar"

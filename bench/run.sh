@@ -44,7 +44,7 @@ done
 
 scripts/deps.sh cmake g++ make python3 mawk time libbenchmark-dev
 # CMAKE_CXX_FLAGS set empty: a build-bench made earlier may still hold other flags.
-cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DTOLMAR_BENCH=ON -DTOLMAR_TESTS=OFF \
+cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DTOLMAR_BENCH=ON -DTOLMAR_TESTS=OFF -DTOLMAR_STATIC=ON \
   -DCMAKE_CXX_FLAGS= >/dev/null
 targets=(--target tolmar)
 [ "$micro" = 1 ] && targets+=(--target tolmar_bench)

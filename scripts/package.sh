@@ -31,9 +31,12 @@ check_papers() {
 
 rm -rf build-package
 # Debian's hardening flags (fortified functions, read-only relocations).
+# The package's tolmar uses Debian's shared C library (TOLMAR_STATIC=OFF),
+# so that an update of it reaches the program and the package depends on it.
 CXXFLAGS="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)" \
 LDFLAGS="$(dpkg-buildflags --get LDFLAGS) -Wl,-z,now" \
-  cmake -S . -B build-package -DTOLMAR_TESTS=OFF -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr >/dev/null
+  cmake -S . -B build-package -DTOLMAR_TESTS=OFF -DTOLMAR_STATIC=OFF -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_INSTALL_PREFIX=/usr >/dev/null
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build-package/CMakeCache.txt)
 logged=$(dpkg-parsechangelog -l packaging/changelog -S Version)
 if [ "$logged" != "$version" ]; then

@@ -32,7 +32,9 @@ while [ $# -gt 0 ]; do
 done
 
 scripts/deps.sh cmake g++ make python3 libbenchmark-dev
-cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DTOLMAR_BENCH=ON -DTOLMAR_TESTS=OFF \
+# The clock is preloaded: tolmar linked to the shared C library here
+# (TOLMAR_STATIC=OFF), as a static program would not load it.
+cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DTOLMAR_BENCH=ON -DTOLMAR_TESTS=OFF -DTOLMAR_STATIC=OFF \
   -DCMAKE_CXX_FLAGS= >/dev/null
 cmake --build build-bench -j"$(nproc)" --target tolmar tolmar_floor_loops tolmar_syscall_clock >/dev/null
 bin="$PWD/build-bench"

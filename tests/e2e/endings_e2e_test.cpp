@@ -304,6 +304,37 @@ int runWithMemory(const fs::path& directory, long kib, std::string& out) {
     return status;
 }
 
+// Whether tolmar, its address space limited to the given KiB, ends before
+// any call of its own (its first one asks whether its standard streams are
+// open): in the kernel's exec or in the C library's own start, which in a
+// static program has no loader to say that it cannot start and ends by a
+// signal. Told by a trace of the run (strace, prlimit).
+bool endsBeforeItsOwnCalls(const fs::path& directory, long kib) {
+    const fs::path trace = directory / "START.TRACE";
+    const std::string limit = "--as=" + std::to_string(kib * 1024) + ":" + std::to_string(kib * 1024);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int in = ::open("/dev/null", O_RDONLY);
+        const int out = ::open("/dev/null", O_WRONLY);
+        if (in < 0 || out < 0 || ::chdir(directory.c_str()) != 0) ::_exit(126);
+        ::dup2(in, 0);
+        ::dup2(out, 1);
+        ::dup2(out, 2);
+        ::execlp("strace", "strace", "-f", "-qq", "-o", trace.c_str(), "-e", "trace=execve,fcntl,ioctl,rt_sigaction",
+                 "prlimit", limit.c_str(), TOLMAR_BINARY, static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    std::ifstream in(trace);
+    const std::string text{std::istreambuf_iterator<char>(in), {}};
+    const std::size_t exec = text.find(std::string("execve(\"") + TOLMAR_BINARY + "\"");
+    if (exec == std::string::npos) return false;
+    const std::string after = text.substr(exec);
+    return after.find("+++ killed by SIG") != std::string::npos && after.find(" fcntl(") == std::string::npos &&
+           after.find(" ioctl(") == std::string::npos && after.find(" rt_sigaction(") == std::string::npos;
+}
+
 TEST_F(WholeRun, MemoryTooShortForTheStartGivesSeven) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "a sanitized build needs far more address space than it limits";
@@ -311,7 +342,8 @@ TEST_F(WholeRun, MemoryTooShortForTheStartGivesSeven) {
     // From where the run gets to its question down to where the system's
     // loader cannot even start it: every ending on the way is report 62 (a
     // run that got to the question), report 7, or the loader's own; never
-    // an abort.
+    // an abort. A static program's loader is the kernel's exec and the C
+    // library's start: a signal before any call of tolmar's own.
     const std::string noMemory = "\r\nNicht gen\x81gend Speicher" + reportTail + "0000:0100\r\n";
     long tightest = 0;  // the largest limit that gave 7
     long loosest = 0;   // the smallest
@@ -319,7 +351,13 @@ TEST_F(WholeRun, MemoryTooShortForTheStartGivesSeven) {
     for (long kib = 8192; kib > 0 && loaderFailed == 0; kib -= 16) {
         std::string out;
         const int status = runWithMemory(directory_, kib, out);
-        ASSERT_TRUE(WIFEXITED(status)) << kib << " KiB: signal " << WTERMSIG(status) << " " << out;
+        if (WIFSIGNALED(status)) {
+            ASSERT_TRUE(out.empty() && endsBeforeItsOwnCalls(directory_, kib))
+                << kib << " KiB: signal " << WTERMSIG(status) << " " << out;
+            loaderFailed = kib;
+            continue;
+        }
+        ASSERT_TRUE(WIFEXITED(status)) << kib << " KiB: status " << status << " " << out;
         if (WEXITSTATUS(status) == 127) {
             loaderFailed = kib;
         } else if (out == noMemory) {
