@@ -199,7 +199,7 @@ BENCHMARK(posixBlockCopyBench)->Name("posix/copy in 512-byte blocks")->Unit(benc
 
 // The marking of each 512-byte block on its own, in each width, over the
 // whole source held in memory.
-using Marking = tolmar::conversion::BlockMarking;
+using Marking = void (*)(const std::uint8_t*, std::size_t, tolmar::conversion::BlockMarks&);
 
 bool widthAvailable(benchmark::State& state, bool wide) {
     if (wide && !tolmar::wideLanesAvailable()) {
@@ -209,20 +209,18 @@ bool widthAvailable(benchmark::State& state, bool wide) {
     return true;
 }
 
-// Each block's lines and keyword starts marked as the run marks them.
+// Each block's keyword starts marked as the run marks them.
 void markingBench(benchmark::State& state, Marking mark, bool wide) {
     if (!widthAvailable(state, wide)) return;
     // The marking reads a byte past a whole block.
     std::vector<std::uint8_t> padded(sourceBytes().begin(), sourceBytes().end());
     const std::size_t size = padded.size();
     padded.resize(size + tolmar::conversion::BlockMarks::scanReach);
-    tolmar::textfile::LineMarks lines;
     tolmar::conversion::BlockMarks marks;
     std::size_t places = 0;
     for (auto _ : state) {
         for (std::size_t at = 0; at < size; at += 512) {
-            mark(padded.data() + at, std::min<std::size_t>(512, size - at), lines, marks);
-            benchmark::DoNotOptimize(lines);
+            mark(padded.data() + at, std::min<std::size_t>(512, size - at), marks);
             benchmark::DoNotOptimize(marks);
             places += marks.count;
         }

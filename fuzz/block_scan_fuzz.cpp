@@ -1,8 +1,8 @@
 // The scans over each block, in every width this CPU can run, against
 // their plain versions: the marking of line ends and the other special
-// bytes (textfile::markLines16 and 32), the same together with the places
-// of a keyword in one pass (conversion::markBlock16 and 32), and the search
-// for the next special byte (textfile::findSpecial).
+// bytes (textfile::markLines16 and 32), the places of a keyword
+// (conversion::markBlock16 and 32), and the search for the next special
+// byte (textfile::findSpecial).
 //
 // The first input byte puts something where the steps of the widths meet:
 // its low three bits pick a place (15, 16, 17, 31, 32, 33, 63 or 64), bit 3
@@ -34,29 +34,25 @@ using tolmar::conversion::BlockMarks;
 
 using tolmar::textfile::LineMarks;
 
-using Mark = tolmar::conversion::BlockMarking;
+using Mark = void (*)(const std::uint8_t*, std::size_t, BlockMarks&);
 using LineMark = void (*)(const std::uint8_t*, std::size_t, LineMarks&);
-using Block = std::array<std::uint8_t, BlockMarks::scanReach>;
+// As far as either marking reads.
+using Block = std::array<std::uint8_t, std::max(BlockMarks::scanReach, LineMarks::scanReach)>;
 
 void checkMarking(const Block& block, std::size_t size) {
     BlockMarks plain;
     tolmar::testing::markBlockPlain(block.data(), size, plain);
-    LineMarks plainLines;
-    tolmar::textfile::markLinesPlain(block.data(), size, plainLines);
     std::vector<Mark> widths = {tolmar::conversion::markBlock16, tolmar::conversion::widestMarking()};
     if (tolmar::wideLanesAvailable()) widths.push_back(tolmar::conversion::markBlock32);
     for (const Mark mark : widths) {
-        LineMarks lines;
-        lines.lineEnds.fill(~std::uint64_t{0});  // what a block before left
-        lines.oddBytes.fill(~std::uint64_t{0});
         BlockMarks fast;
-        fast.starts.fill(0);
+        fast.starts.fill(0);  // what a block before left
         fast.count = BlockMarks::mostStarts;
-        mark(block.data(), size, lines, fast);
+        mark(block.data(), size, fast);
         FUZZ_CHECK(fast == plain);
-        FUZZ_CHECK(lines.lineEnds == plainLines.lineEnds);
-        FUZZ_CHECK(lines.oddBytes == plainLines.oddBytes);
     }
+    LineMarks plainLines;
+    tolmar::textfile::markLinesPlain(block.data(), size, plainLines);
     std::vector<LineMark> lineWidths = {tolmar::textfile::markLines16, tolmar::textfile::widestLineMarking()};
     if (tolmar::wideLanesAvailable()) lineWidths.push_back(tolmar::textfile::markLines32);
     for (const LineMark mark : lineWidths) {

@@ -7,14 +7,15 @@
 //      1: each block is copied into an output block, and GROWTH bytes after
 //         it (a realistic source's output is 3 % longer: 16 bytes a
 //         block), and each full output block is written;
-//      2: 1, and each block read is marked (its lines and keyword starts
-//         in one pass, by conversion::markBlock);
+//      2: 1, and each block read is marked (its lines by
+//         textfile::markLines, its keyword starts by conversion::markBlock);
 //      3: 2, and every line end of the marks is visited.
 // The output goes to floor.out in the working directory.
 
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstdio>
@@ -45,7 +46,8 @@ int main(int argc, char** argv) {
     const int in = ::open(argv[2], O_RDONLY);
     const int out = ::open("floor.out", O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (in < 0 || out < 0) fail("open");
-    alignas(64) static std::uint8_t block[tolmar::conversion::BlockMarks::scanReach];
+    alignas(64) static std::uint8_t
+        block[std::max(tolmar::conversion::BlockMarks::scanReach, tolmar::textfile::LineMarks::scanReach)];
     alignas(64) static std::uint8_t output[blockSize];
     static std::uint8_t extra[blockSize];
     std::memset(extra, ' ', sizeof extra);
@@ -64,6 +66,7 @@ int main(int argc, char** argv) {
         }
     };
     const tolmar::conversion::BlockMarking markKeywords = tolmar::conversion::widestMarking();
+    const tolmar::textfile::LineMarking markLines = tolmar::textfile::widestLineMarking();
     tolmar::conversion::BlockMarks keywords;
     tolmar::textfile::LineMarks lines;
     unsigned long visited = 0;
@@ -77,7 +80,8 @@ int main(int argc, char** argv) {
             continue;
         }
         if (mode >= 2) {
-            markKeywords(block, size, lines, keywords);
+            markLines(block, size, lines);
+            markKeywords(block, size, keywords);
         }
         if (mode >= 3)
             for (std::uint64_t word : lines.lineEnds)

@@ -108,10 +108,10 @@ constexpr std::uint64_t foldedWord(std::string_view text) {
            (size - at >= layerCallKeyword.size() && detail::keywordAtPlain(text, at, layerCallKeyword));
 }
 
-// The keyword starts, marked beside the line marks in their pass: at the
-// places where the third letter of either keyword (Y, F) stands, rarer in
-// scenery than the first two, the keyword is compared whole; a start lies
-// two places before.
+// The keyword starts of a block, marked in one pass over it, width bytes a
+// step: at the places where the third letter of either keyword (Y, F)
+// stands, rarer in scenery than the first two, the keyword is compared
+// whole; a start lies two places before.
 template <std::size_t width>
 class KeywordStarts {
 public:
@@ -144,7 +144,8 @@ public:
         }
         return Lanes<width>::bits(small | (bytes == above_));
     }
-    // Each place found checked: a keyword starts two places before it.
+    // The places of a 64-byte word found by step (none from the block's
+    // size on), each checked: a keyword starts two places before it.
     [[gnu::always_inline]] void word(std::size_t word, std::uint64_t letters) {
         for (; letters != 0; letters &= letters - 1) {
             const std::size_t letterAt = word * 64 + static_cast<std::size_t>(std::countr_zero(letters));
@@ -164,20 +165,45 @@ private:
     BlockMarks& marks_;
 };
 
+// The steps over block[0, size); whole: the block is 512 bytes.
+template <std::size_t width, bool whole>
+[[gnu::always_inline]] inline void markSteps(const std::uint8_t* block, std::size_t size,
+                                             KeywordStarts<width>& keywords) {
+    using Chars = typename Lanes<width>::Chars;
+    for (std::size_t word = 0; word < BlockMarks::capacity / 64; ++word) {
+        std::uint64_t letters = 0;
+        for (unsigned part = 0; part < 64 / width; ++part) {
+            Chars here;
+            std::memcpy(&here, block + word * 64 + width * part, sizeof here);
+            letters |= keywords.step(here) << (width * part);
+        }
+        if constexpr (!whole) letters &= textfile::bitsBefore(size, word);
+        keywords.word(word, letters);
+    }
+}
+
+template <std::size_t width>
+[[gnu::always_inline]] inline void markKeywordStarts(const std::uint8_t* block, std::size_t size, BlockMarks& marks) {
+    KeywordStarts<width> keywords(block, size, marks);
+    if (size >= BlockMarks::capacity) {
+        markSteps<width, true>(block, size, keywords);
+    } else if (size != 0) {
+        markSteps<width, false>(block, size, keywords);
+    }
+}
+
 #endif
 
 }  // namespace
 
 #if defined(__SSE2__)
-void markBlock16(const std::uint8_t* block, std::size_t size, textfile::LineMarks& lines, BlockMarks& marks) {
-    KeywordStarts<16> keywords(block, size, marks);
-    textfile::markLinesAnd<16>(block, size, lines, keywords);
+void markBlock16(const std::uint8_t* block, std::size_t size, BlockMarks& marks) {
+    markKeywordStarts<16>(block, size, marks);
 }
 
 [[gnu::target("avx2"), gnu::flatten]] void markBlock32(const std::uint8_t* block, std::size_t size,
-                                                       textfile::LineMarks& lines, BlockMarks& marks) {
-    KeywordStarts<32> keywords(block, size, marks);
-    textfile::markLinesAnd<32>(block, size, lines, keywords);
+                                                       BlockMarks& marks) {
+    markKeywordStarts<32>(block, size, marks);
 }
 
 // 32 bytes at a time where the CPU has AVX2, else sixteen (SSE2), both
@@ -185,8 +211,7 @@ void markBlock16(const std::uint8_t* block, std::size_t size, textfile::LineMark
 BlockMarking widestMarking() { return wideLanesAvailable() ? markBlock32 : markBlock16; }
 #else
 // Without SSE2 every width is one byte a step, each place tried whole.
-void markBlock16(const std::uint8_t* block, std::size_t size, textfile::LineMarks& lines, BlockMarks& marks) {
-    textfile::markLinesPlain(block, size, lines);
+void markBlock16(const std::uint8_t* block, std::size_t size, BlockMarks& marks) {
     const std::string_view bytes(reinterpret_cast<const char*>(block), std::min(size, BlockMarks::capacity));
     markKeywordsPlain(size, marks, [&](std::size_t at) {
         for (const std::string_view keyword : {layerCallKeyword, refPointKeyword})
@@ -194,8 +219,8 @@ void markBlock16(const std::uint8_t* block, std::size_t size, textfile::LineMark
         return false;
     });
 }
-void markBlock32(const std::uint8_t* block, std::size_t size, textfile::LineMarks& lines, BlockMarks& marks) {
-    markBlock16(block, size, lines, marks);
+void markBlock32(const std::uint8_t* block, std::size_t size, BlockMarks& marks) {
+    markBlock16(block, size, marks);
 }
 BlockMarking widestMarking() { return markBlock16; }
 #endif

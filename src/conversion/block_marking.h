@@ -6,7 +6,6 @@
 #include <cstdint>
 
 #include "conversion/block_marks.h"
-#include "textfile/line_marks.h"
 
 namespace tolmar::conversion {
 
@@ -20,12 +19,11 @@ struct LineKeywordStarts {
     std::size_t next = 0;
 };
 
-// The marks of block[0, size) (size at most 512) in one pass: the file
-// layer's line marks, and as keyword starts those where LAYERCALL or
-// REFPOINT stands whole in the upper-case form (only a line holding one can
-// be changed by the rules). Reads block[0, BlockMarks::scanReach).
-using BlockMarking = void (*)(const std::uint8_t* block, std::size_t size, textfile::LineMarks& lines,
-                              BlockMarks& marks);
+// The marks of block[0, size) (size at most 512): as keyword starts those
+// where LAYERCALL or REFPOINT stands whole in the upper-case form (only a
+// line holding one can be changed by the rules). Reads
+// block[0, BlockMarks::scanReach).
+using BlockMarking = void (*)(const std::uint8_t* block, std::size_t size, BlockMarks& marks);
 
 // The marking in the widest steps this CPU has: markBlock32 where
 // wideLanesAvailable(), else markBlock16. The loop takes it once.
@@ -33,7 +31,7 @@ BlockMarking widestMarking();
 
 // The marking sixteen and 32 bytes a step (the wide one only where
 // wideLanesAvailable()).
-void markBlock16(const std::uint8_t* block, std::size_t size, textfile::LineMarks& lines, BlockMarks& marks);
-void markBlock32(const std::uint8_t* block, std::size_t size, textfile::LineMarks& lines, BlockMarks& marks);
+void markBlock16(const std::uint8_t* block, std::size_t size, BlockMarks& marks);
+void markBlock32(const std::uint8_t* block, std::size_t size, BlockMarks& marks);
 
 }  // namespace tolmar::conversion

@@ -1,10 +1,10 @@
 #pragma once
 
 // The keyword starts of one block of the source: where LAYERCALL or
-// REFPOINT begins in its upper-case form. Made once per block in the pass
-// that marks its lines, so that the conversion's loop finds the lines for
-// the rules by walking a short list, not by reading bytes again. Where its
-// lines end is the file layer's (textfile::LineMarks).
+// REFPOINT begins in its upper-case form. Made once per block in one pass,
+// so that the conversion's loop finds the lines for the rules by walking a
+// short list, not by reading bytes again. Where its lines end is the file
+// layer's (textfile::LineMarks).
 
 #include <array>
 #include <cstddef>
@@ -18,9 +18,8 @@ namespace tolmar::conversion {
 struct BlockMarks {
     static constexpr std::size_t capacity = textfile::LineMarks::capacity;
     // The marking reads this many bytes from the block's start whatever its
-    // size (as the line marks, made in the same pass); the bytes from the
-    // size on do not count.
-    static constexpr std::size_t scanReach = textfile::LineMarks::scanReach;
+    // size; the bytes from the size on do not count.
+    static constexpr std::size_t scanReach = capacity;
     // Keyword starts lie at least this far apart (the keywords are eight
     // bytes or more, and one overlaps another by one byte at most: the L
     // that ends and begins LAYERCALL), so a block holds this many at most.

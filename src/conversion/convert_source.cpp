@@ -11,11 +11,8 @@
 
 // How a block flows through the run's loop (the hot path):
 //
-//   source.block()             512 bytes read by the file layer (refill),
-//     -> MarkedKeywords        which has them marked in one pass
-//                              (markBlock16/32): the line ends and odd
-//                              bytes for the file layer, the keyword
-//                              starts for the loop
+//   source.block()             512 bytes read by the file layer (refill)
+//     -> MarkedKeywords        one pass (markBlock16/32): the keyword starts
 //     -> convertBlockLines     the lines before the next keyword start:
 //                              source.takeWholeLines -> output.appendBytes,
 //                              a run at once; the line with it:
@@ -27,8 +24,7 @@
 // are odd; it gives the loop only lines that readLine would give unchanged.
 // Any other line (an odd byte in it, or running over more than one block
 // end) is left to readLine and convertLine, one line at a time. Each step
-// calls down into the file layer; the one call back up is the marking of
-// each block read (textfile::LineMarker).
+// calls down into the file layer; nothing calls back up.
 
 namespace tolmar::conversion {
 
@@ -37,24 +33,21 @@ namespace {
 static_assert(BlockMarks::capacity == textfile::OpenFile::bufferSize);
 static_assert(BlockMarks::scanReach <= textfile::OpenFile::blockReach);
 
-// The keyword starts of the source's block read, marked with its lines in
-// one pass as each block is read, and the first one not yet passed.
-class MarkedKeywords final : public textfile::LineMarker {
+// The keyword starts of the source's block read, marked once for each
+// block, and the first one not yet passed.
+class MarkedKeywords {
 public:
-    explicit MarkedKeywords(textfile::OpenFile& source) : source_(source) { source_.setLineMarker(this); }
-    ~MarkedKeywords() { source_.setLineMarker(nullptr); }
-    MarkedKeywords(const MarkedKeywords&) = delete;
-    MarkedKeywords& operator=(const MarkedKeywords&) = delete;
-
-    void markLines(const std::uint8_t* block, std::size_t size, textfile::LineMarks& lines) override {
-        marking_(block, size, lines, marks_);
-        next_ = 0;
-    }
+    explicit MarkedKeywords(const textfile::OpenFile& source) : source_(source) {}
 
     // The first keyword start at or after the source's next byte, or the
     // block's size.
     std::size_t next() {
         const std::size_t at = source_.blockPosition();
+        if (markedBlock_ != source_.blocksRead()) {
+            marking_(source_.block(), source_.blockSize(), marks_);
+            markedBlock_ = source_.blocksRead();
+            next_ = 0;
+        }
         while (marks_.starts[next_] < at) ++next_;
         return std::min<std::size_t>(marks_.starts[next_], source_.blockSize());
     }
@@ -74,8 +67,9 @@ public:
     }
 
 private:
-    textfile::OpenFile& source_;
+    const textfile::OpenFile& source_;
     const BlockMarking marking_ = widestMarking();
+    std::uint64_t markedBlock_ = ~std::uint64_t{0};
     BlockMarks marks_;
     std::size_t next_ = 0;  // the first start not passed in marks_.starts
 };

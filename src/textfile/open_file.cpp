@@ -73,17 +73,8 @@ bool OpenFile::refill(Site site) {
     return got != 0;
 }
 
-void OpenFile::setLineMarker(LineMarker* marker) {
-    marker_ = marker;
-    if (marker_ != nullptr && kind_ == FileKind::disk && blocksRead_ != 0) markLines();
-}
-
 void OpenFile::markLines() {
-    if (marker_ != nullptr) {
-        marker_->markLines(buffer_.data(), count_, marks_);
-    } else {
-        marking_(buffer_.data(), count_, marks_);
-    }
+    marking_(buffer_.data(), count_, marks_);
     firstOddByte_ = marks_.holdsOddByte() ? marks_.firstOddByte(0, count_) : count_;
 }
 

@@ -81,9 +81,6 @@ public:
     std::size_t blockPosition() const { return position_; }
     // How many blocks were read so far: a new count is a new block.
     std::uint64_t blocksRead() const { return blocksRead_; }
-    // The reader that marks each block from now on, and the block read now
-    // at once; null: the line marks alone. The reader outlives its use.
-    void setLineMarker(LineMarker* marker);
     // Reads the whole lines from the next byte on that end with CR LF
     // before limit (a place in the block) and hold no odd byte, and gives
     // them with their line ends: empty where the next line is no such line.
@@ -174,7 +171,6 @@ private:
     std::size_t carrySize_ = 0;
     // The line marks of the block read, for takeWholeLines and takeLine.
     LineMarking marking_ = widestLineMarking();
-    LineMarker* marker_ = nullptr;
     LineMarks marks_;
     std::size_t firstOddByte_ = 0;  // or the block's size: most blocks have none
 };

@@ -43,7 +43,7 @@ TEST(ConvertSource, EveryByteThatMattersAtEveryPlace) {
     for (const DifferentialSource& c : bytesAtEveryPlace()) expectSameBothWays(c.source, c.what);
 }
 
-using conversion::BlockMarking;
+using BlockMarking = void (*)(const std::uint8_t*, std::size_t, conversion::BlockMarks&);
 
 struct RuleMarking {
     const char* name;
@@ -60,18 +60,12 @@ std::vector<RuleMarking> ruleMarkings() {
 
 // The rule places the marking finds in text (at most one block), in order;
 // the bytes behind the text in the marking's reach are those of behind.
-// The line marks it makes in the same pass are those of the plain marking.
 std::vector<std::size_t> markedRulePlaces(BlockMarking mark, const std::string& text, const std::string& behind) {
     std::array<std::uint8_t, conversion::BlockMarks::scanReach> block{};
     for (std::size_t i = 0; i < block.size(); ++i)
         block[i] = static_cast<std::uint8_t>(i < text.size() ? text[i] : behind[(i - text.size()) % behind.size()]);
-    textfile::LineMarks lines;
     conversion::BlockMarks marks;
-    mark(block.data(), text.size(), lines, marks);
-    textfile::LineMarks plainLines;
-    textfile::markLinesPlain(block.data(), text.size(), plainLines);
-    EXPECT_EQ(lines.lineEnds, plainLines.lineEnds) << text;
-    EXPECT_EQ(lines.oddBytes, plainLines.oddBytes) << text;
+    mark(block.data(), text.size(), marks);
     std::vector<std::size_t> places;
     for (std::size_t at = marks.firstKeywordStart(0, text.size()); at != text.size(); at = marks.firstKeywordStart(at + 1, text.size()))
         places.push_back(at);

@@ -12,55 +12,16 @@
 namespace tolmar::textfile {
 namespace {
 
-using XMarking = std::array<std::uint64_t, LineMarks::wordCount> (*)(const std::uint8_t*, std::size_t, LineMarks&);
-
-#if defined(__SSE2__)
-// Beside the line marks, in the same pass: the places of 'x'. Each word's
-// bits are taken in turn, none twice.
-template <std::size_t width>
-struct XPlaces {
-    using Chars = typename Lanes<width>::Chars;
-    std::array<std::uint64_t, LineMarks::wordCount> words{};
-    std::size_t taken = 0;
-    std::uint64_t step(const Chars& bytes) const { return Lanes<width>::bits(bytes == 'x'); }
-    void word(std::size_t word, std::uint64_t bits) {
-        EXPECT_EQ(word, taken++) << "words out of turn";
-        words[word] = bits;
-    }
-};
-
-std::array<std::uint64_t, LineMarks::wordCount> markLinesAndX16(const std::uint8_t* block, std::size_t size,
-                                                                LineMarks& marks) {
-    XPlaces<16> places;
-    markLinesAnd<16>(block, size, marks, places);
-    EXPECT_EQ(places.taken, LineMarks::wordCount);
-    return places.words;
-}
-[[gnu::target("avx2"), gnu::flatten]] std::array<std::uint64_t, LineMarks::wordCount> markLinesAndX32(
-    const std::uint8_t* block, std::size_t size, LineMarks& marks) {
-    XPlaces<32> places;
-    markLinesAnd<32>(block, size, marks, places);
-    EXPECT_EQ(places.taken, LineMarks::wordCount);
-    return places.words;
-}
-#endif
-
 struct Marking {
     const char* name;
     LineMarking mark;
-    XMarking markWithX = nullptr;  // the same, with the places of 'x'
 };
 
 // Every width of the marking this CPU can run: the 32-byte one is left out
 // where the CPU lacks AVX2.
 std::vector<Marking> markings() {
-#if defined(__SSE2__)
-    std::vector<Marking> all = {{"16 bytes at a time", markLines16, markLinesAndX16},
-                                {"as chosen", widestLineMarking()}};
-    if (wideLanesAvailable()) all.push_back({"32 bytes at a time", markLines32, markLinesAndX32});
-#else
     std::vector<Marking> all = {{"16 bytes at a time", markLines16}, {"as chosen", widestLineMarking()}};
-#endif
+    if (wideLanesAvailable()) all.push_back({"32 bytes at a time", markLines32});
     return all;
 }
 
@@ -68,8 +29,7 @@ std::vector<Marking> markings() {
 // among them (also across each 64-byte word and each step of every width,
 // and at the block's end with the rest of the pair behind it), at random
 // places, the bytes behind the block random too: each width of the marking
-// gives the bits of the byte-by-byte one, and so does each that marks the
-// places of a byte beside them.
+// gives the bits of the byte-by-byte one.
 TEST(LineMarks, MarkingOfEveryWidthAgreesWithTheByteByByteMarking) {
     std::mt19937 random(7);
     const std::uint8_t bytes[] = {nul, lf, cr, ctrlZ, 'x', 'y', 0x8D, 0x9A, 0x2A, 0x1D, 0xFA, 0x80};
@@ -96,15 +56,6 @@ TEST(LineMarks, MarkingOfEveryWidthAgreesWithTheByteByByteMarking) {
             marking.mark(block.data(), size, fast);
             ASSERT_EQ(fast.lineEnds, plain.lineEnds) << marking.name << ", round " << round << ", size " << size;
             ASSERT_EQ(fast.oddBytes, plain.oddBytes) << marking.name << ", round " << round << ", size " << size;
-            if (marking.markWithX == nullptr) continue;
-            LineMarks withX;
-            const std::array<std::uint64_t, LineMarks::wordCount> xs = marking.markWithX(block.data(), size, withX);
-            ASSERT_EQ(withX.lineEnds, plain.lineEnds) << marking.name << " with x, round " << round << ", size " << size;
-            ASSERT_EQ(withX.oddBytes, plain.oddBytes) << marking.name << " with x, round " << round << ", size " << size;
-            std::array<std::uint64_t, LineMarks::wordCount> plainXs{};
-            for (std::size_t i = 0; i < size; ++i)
-                if (block[i] == 'x') plainXs[i / 64] |= std::uint64_t{1} << (i % 64);
-            ASSERT_EQ(xs, plainXs) << marking.name << ", round " << round << ", size " << size;
         }
     }
 }
