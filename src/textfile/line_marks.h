@@ -32,12 +32,6 @@ struct LineMarks {
     // last byte among them), 0x1A.
     std::array<std::uint64_t, wordCount> oddBytes{};
 
-    // Whether the block holds an odd byte: most hold none.
-    bool holdsOddByte() const {
-        std::uint64_t any = 0;
-        for (const std::uint64_t word : oddBytes) any |= word;
-        return any != 0;
-    }
     // The first odd byte in [at, end), or end (end at most capacity).
     std::size_t firstOddByte(std::size_t at, std::size_t end) const { return firstOf(oddBytes, at, end); }
     // The first line end (the LF of a CR LF) in [at, end), or end.
