@@ -86,22 +86,21 @@ constexpr std::uint64_t foldedWord(std::string_view text) {
     return word;
 }
 
-// Whether LAYERCALL or REFPOINT starts at at in block[0, size): eight bytes
-// compared at once with bit 5 of each set, which makes a letter of either
-// case its small one and no other byte a letter; one by one only where
-// that fails and one of them is above 0x7F (0x98, 0xA6 and 0xA7 count as
-// letters too).
+// Whether LAYERCALL or REFPOINT starts at at in block[0, size), where the
+// eight bytes from at lie in the block: the eight compared at once with
+// bit 5 of each set, which makes a letter of either case its small one and
+// no other byte a letter; one by one only where that fails and one of them
+// is above 0x7F (0x98, 0xA6 and 0xA7 count as letters too).
 [[gnu::always_inline]] inline bool keywordStartsAt(const std::uint8_t* block, std::size_t at, std::size_t size) {
     static_assert(refPointKeyword.size() == 8 && layerCallKeyword.size() == 9);
     constexpr std::uint64_t caseBits = 0x2020202020202020u;
     constexpr std::uint64_t highBits = 0x8080808080808080u;
     constexpr auto lastLetter = static_cast<std::uint8_t>(layerCallKeyword[8] | 0x20);
-    if (size - at < refPointKeyword.size()) return false;
     std::uint64_t bytes;
     std::memcpy(&bytes, block + at, sizeof bytes);
     const std::uint64_t folded = bytes | caseBits;
     if (folded == foldedWord(refPointKeyword)) return true;
-    if (folded == foldedWord(layerCallKeyword)) return size - at > 8 && (block[at + 8] | 0x20) == lastLetter;
+    if (folded == foldedWord(layerCallKeyword)) return at + 8 < size && (block[at + 8] | 0x20) == lastLetter;
     if ((bytes & highBits) == 0) return false;
     const std::string_view text(reinterpret_cast<const char*>(block), size);
     return detail::keywordAtPlain(text, at, refPointKeyword) ||
@@ -118,7 +117,10 @@ public:
     using Chars = typename Lanes<width>::Chars;
 
     [[gnu::always_inline]] KeywordStarts(const std::uint8_t* block, std::size_t size, BlockMarks& marks)
-        : block_(block), size_(size), marks_(marks) {
+        : block_(block),
+          size_(size),
+          marks_(marks),
+          next_(marks.starts.data()) {
         caseBit_ = Chars{} + static_cast<char>(0x20);
         above_ = Chars{} + thirdLetterAbove;
         if constexpr (width == 32) {
@@ -127,7 +129,6 @@ public:
             first_ = Chars{} + firstSmall;
             second_ = Chars{} + secondSmall;
         }
-        marks_.clear();
     }
     // The places among the step's bytes that count as either third letter:
     // with 32 bytes, each byte with bit 5 set looked up by its low four bits
@@ -146,12 +147,24 @@ public:
     }
     // The places of a 64-byte word found by step (none from the block's
     // size on), each checked: a keyword starts two places before it.
+    // whole: the block is 512 bytes.
+    template <bool whole>
     [[gnu::always_inline]] void word(std::size_t word, std::uint64_t letters) {
+        // Starts below this leave room in the block for the shorter keyword.
+        constexpr std::size_t shortest = refPointKeyword.size();
+        const std::size_t room = whole ? BlockMarks::capacity : size_;
+        const std::size_t startsBelow = room < shortest ? 0 : room - shortest + 1;
         for (; letters != 0; letters &= letters - 1) {
-            const std::size_t letterAt = word * 64 + static_cast<std::size_t>(std::countr_zero(letters));
-            if (letterAt < tested || !keywordStartsAt(block_, letterAt - tested, size_)) continue;
-            marks_.add(letterAt - tested);
+            // Below the block's start it wraps round, to no start.
+            const std::size_t start = word * 64 + static_cast<std::size_t>(std::countr_zero(letters)) - tested;
+            if (start < startsBelow && keywordStartsAt(block_, start, size_))
+                *next_++ = static_cast<std::uint16_t>(start);
         }
+    }
+    // The list of starts ended.
+    [[gnu::always_inline]] void finish() {
+        *next_ = BlockMarks::noStart;
+        marks_.count = static_cast<std::size_t>(next_ - marks_.starts.data());
     }
 
 private:
@@ -163,6 +176,7 @@ private:
     const std::uint8_t* block_;
     std::size_t size_;
     BlockMarks& marks_;
+    std::uint16_t* next_;  // where the next start found goes in marks_.starts
 };
 
 // The steps over block[0, size); whole: the block is 512 bytes.
@@ -178,7 +192,7 @@ template <std::size_t width, bool whole>
             letters |= keywords.step(here) << (width * part);
         }
         if constexpr (!whole) letters &= textfile::bitsBefore(size, word);
-        keywords.word(word, letters);
+        keywords.template word<whole>(word, letters);
     }
 }
 
@@ -190,6 +204,7 @@ template <std::size_t width>
     } else if (size != 0) {
         markSteps<width, false>(block, size, keywords);
     }
+    keywords.finish();
 }
 
 #endif
