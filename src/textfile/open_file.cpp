@@ -127,7 +127,7 @@ void OpenFile::readLineGenerally(TextLine& line) {
         // already read.
         const std::size_t carried = carrySize_;
         carrySize_ = 0;
-        store(carry_.data(), carried);
+        store(buffer_.carried(carried), carried);
     } else if (!peekByte(byte, site)) {
         throw RunError(62, site);
     }
@@ -201,10 +201,10 @@ void OpenFile::failFull(FileOperation operation, Site site) {
     throw RunError(errorNumber(host::FileFault::fullMedium, operation), site);
 }
 
-void OpenFile::writeOut(Site site, const std::uint8_t* block) {
+// The size bytes at block out to the file, the file cut first if it is to
+// be. Inline in both callers: every block written goes through here.
+[[gnu::always_inline]] inline void OpenFile::send(Site site, const std::uint8_t* block, std::size_t size) {
     const FileOperation operation = site == Site::closeAll ? FileOperation::close : FileOperation::write;
-    const std::size_t size = count_;
-    count_ = 0;  // what fails here is not written again
     bool full = false;
     try {
         if (cutPending_) {
@@ -221,23 +221,26 @@ void OpenFile::writeOut(Site site, const std::uint8_t* block) {
     if (full) failFull(operation, site);
 }
 
-void OpenFile::writeOut(Site site) { writeOut(site, buffer_.data()); }
+void OpenFile::writeOut(Site site) {
+    const std::size_t size = count_;
+    count_ = 0;  // what fails here is not written again
+    send(site, buffer_.data(), size);
+}
 
 void OpenFile::appendAcross(const std::uint8_t* data, std::size_t size) {
-    if (count_ == 0 && size == bufferSize) {
-        // A whole block into an empty one: written out from where it is.
-        count_ = bufferSize;
-        writeOut(Site::writeLine, data);
-        return;
-    }
-    while (size != 0) {
-        const std::size_t take = std::min(size, bufferSize - count_);
+    // The block being filled, filled up and written out; whole blocks of
+    // the rest written from where they lie; what is left kept.
+    if (count_ != 0) {
+        const std::size_t take = bufferSize - count_;
         std::memcpy(buffer_.data() + count_, data, take);
-        count_ += take;
         data += take;
         size -= take;
-        if (count_ == bufferSize) writeOut(Site::writeLine, buffer_.data());
+        count_ = 0;  // what fails here is not written again
+        send(Site::writeLine, buffer_.data(), bufferSize);
     }
+    for (; size >= bufferSize; data += bufferSize, size -= bufferSize) send(Site::writeLine, data, bufferSize);
+    std::memcpy(buffer_.data(), data, size);
+    count_ = size;
 }
 
 void OpenFile::put(const std::uint8_t* data, std::size_t size) {
@@ -293,7 +296,7 @@ std::optional<OpenFile::BlockLine> OpenFile::takeLineAcross(std::size_t odd) {
 std::optional<std::string_view> OpenFile::carryLineAcross() {
     const bool endsWithCr = buffer_[count_ - 1] == cr;
     const std::size_t begun = count_ - position_ - (endsWithCr ? 1 : 0);
-    std::memcpy(carry_.data(), buffer_.data() + position_, begun);
+    std::memcpy(buffer_.carried(begun), buffer_.data() + position_, begun);
     carrySize_ = begun;
     position_ = count_;
     if (refill(Site::readLine) && !endsWithCr) return std::nullopt;
@@ -301,16 +304,14 @@ std::optional<std::string_view> OpenFile::carryLineAcross() {
     // stays where it is and ends the data when it is met).
     if (endsWithCr && dataRemaining_ && buffer_[0] == lf) position_ = 1;
     carrySize_ = 0;
-    return std::string_view(reinterpret_cast<const char*>(carry_.data()), begun);
+    return std::string_view(reinterpret_cast<const char*>(buffer_.carried(begun)), begun);
 }
 
 std::string_view OpenFile::joinCarriedLine(std::size_t lfAt) {
     const std::size_t begun = carrySize_;
-    const std::size_t rest = lfAt - 1;
-    std::memcpy(carry_.data() + begun, buffer_.data(), rest);
     carrySize_ = 0;
     position_ = lfAt + 1;
-    return std::string_view(reinterpret_cast<const char*>(carry_.data()), begun + rest);
+    return std::string_view(reinterpret_cast<const char*>(buffer_.carried(begun)), begun + lfAt - 1);
 }
 
 void OpenFile::discard() {
