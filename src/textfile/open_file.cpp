@@ -128,6 +128,15 @@ void OpenFile::readLineGenerally(TextLine& line) {
         const std::size_t carried = carrySize_;
         carrySize_ = 0;
         store(buffer_.carried(carried), carried);
+        // The line goes on across more than one block end: a block whose
+        // marks show no line end and no odd byte from here on goes in whole,
+        // as the loop below would store it, without looking at its bytes.
+        while (position_ != count_ && firstOddByte(position_, count_) == count_ &&
+               marks_.firstLineEnd(position_, count_) == count_) {
+            store(buffer_.data() + position_, count_ - position_);
+            position_ = count_;
+            if (!refill(site)) return;
+        }
     } else if (!peekByte(byte, site)) {
         throw RunError(62, site);
     }
