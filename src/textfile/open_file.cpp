@@ -290,37 +290,30 @@ void OpenFile::appendLineAcross(std::string_view head, std::string_view tail) {
 
 std::optional<OpenFile::BlockLine> OpenFile::takeLineAcross(std::size_t odd) {
     // An odd byte in the line, but for a CR as the block's last byte: readLine's.
-    if (odd < count_ - 1 || (odd == count_ - 1 && buffer_[odd] != cr)) return std::nullopt;
-    std::optional<std::string_view> line = carryLineAcross();
-    if (!line) {
-        // It goes on in the next block: taken where it ends there with
-        // CR LF before any odd byte.
-        const std::size_t lfAt = marks_.firstLineEnd(0, count_);
-        if (lfAt == count_ || firstOddByte(0, lfAt) < lfAt) return std::nullopt;
-        line = joinCarriedLine(lfAt);
-    }
-    return BlockLine{*line, BlockLine::joined};
-}
-
-std::optional<std::string_view> OpenFile::carryLineAcross() {
-    const bool endsWithCr = buffer_[count_ - 1] == cr;
+    const std::size_t last = count_ - 1;
+    if (odd < last || (odd == last && buffer_[last] != cr)) return std::nullopt;
+    // The rest of the block is the line begun (without that CR, which the
+    // marks give as odd): kept in front of the block, and the next read.
+    const bool endsWithCr = odd == last;
     const std::size_t begun = count_ - position_ - (endsWithCr ? 1 : 0);
     std::memcpy(buffer_.carried(begun), buffer_.data() + position_, begun);
     carrySize_ = begun;
     position_ = count_;
-    if (refill(Site::readLine) && !endsWithCr) return std::nullopt;
+    const char* const line = reinterpret_cast<const char*>(buffer_.carried(begun));
+    if (refill(Site::readLine) && !endsWithCr) {
+        // It goes on in the block now read: taken where it ends there with
+        // CR LF before any odd byte, one piece with what was carried.
+        const std::size_t lfAt = marks_.firstLineEnd(0, count_);
+        if (lfAt == count_ || firstOddByte_ < lfAt) return std::nullopt;
+        carrySize_ = 0;
+        position_ = lfAt + 1;
+        return BlockLine{std::string_view(line, begun + lfAt - 1), BlockLine::joined};
+    }
     // The line is whole; a LF behind its CR belongs to it (a 0x1A there
     // stays where it is and ends the data when it is met).
     if (endsWithCr && dataRemaining_ && buffer_[0] == lf) position_ = 1;
     carrySize_ = 0;
-    return std::string_view(reinterpret_cast<const char*>(buffer_.carried(begun)), begun);
-}
-
-std::string_view OpenFile::joinCarriedLine(std::size_t lfAt) {
-    const std::size_t begun = carrySize_;
-    carrySize_ = 0;
-    position_ = lfAt + 1;
-    return std::string_view(reinterpret_cast<const char*>(buffer_.carried(begun)), begun + lfAt - 1);
+    return BlockLine{std::string_view(line, begun), BlockLine::joined};
 }
 
 void OpenFile::discard() {

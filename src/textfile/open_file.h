@@ -138,17 +138,13 @@ private:
         return at <= firstOddByte_ ? std::min(firstOddByte_, end) : marks_.firstOddByte(at, end);
     }
     // takeLine for a line that holds an odd byte at odd or runs past the
-    // block's end.
+    // block's end. Where the rest of the block holds no odd byte but for a
+    // CR as its last byte, that rest is carried in front of the block and
+    // the next block read: the line is given where it ended with that CR
+    // (a LF behind it is taken too) or with the data, or where it ends in
+    // the block now read with CR LF before any odd byte. Otherwise nothing,
+    // and readLine goes on from what is carried.
     std::optional<BlockLine> takeLineAcross(std::size_t odd);
-    // The rest of the block is a line begun, without a special byte but for
-    // a CR as the block's last byte: it is kept aside and the next block
-    // read. Gives the line where it ended with that CR (a LF behind it is
-    // taken too) or with the data; otherwise nothing, and the line goes on
-    // in the block now read.
-    std::optional<std::string_view> carryLineAcross();
-    // The line kept aside and this block's bytes up to its CR LF, whose LF
-    // stands at lfAt (no special byte before it): one piece, as they lie.
-    std::string_view joinCarriedLine(std::size_t lfAt);
 
     host::FileSystem& fileSystem_;
     host::Keyboard* keyboard_;
