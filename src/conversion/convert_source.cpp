@@ -84,7 +84,7 @@ bool convertBlockLines(textfile::OpenFile& source, textfile::OpenFile& output, M
         const std::string_view run = source.takeWholeLines(keywords.next());
         if (!run.empty()) {
             output.appendBytes(reinterpret_cast<const std::uint8_t*>(run.data()), run.size());
-            continue;
+            if (source.blockPosition() == source.blockSize()) break;
         }
         // The next line holds the keyword, or is not whole in the block.
         const std::optional<textfile::OpenFile::BlockLine> line = source.takeLine();

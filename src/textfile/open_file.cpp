@@ -127,7 +127,16 @@ void OpenFile::readLineGenerally(TextLine& line) {
         // already read.
         const std::size_t carried = carrySize_;
         carrySize_ = 0;
-        store(carry_.data(), carried);
+        store(buffer_.carried(carried), carried);
+        // The line goes on across more than one block end: a block whose
+        // marks show no line end and no odd byte from here on goes in whole,
+        // as the loop below would store it, without looking at its bytes.
+        while (position_ != count_ && firstOddByte(position_, count_) == count_ &&
+               marks_.firstLineEnd(position_, count_) == count_) {
+            store(buffer_.data() + position_, count_ - position_);
+            position_ = count_;
+            if (!refill(site)) return;
+        }
     } else if (!peekByte(byte, site)) {
         throw RunError(62, site);
     }
@@ -201,10 +210,10 @@ void OpenFile::failFull(FileOperation operation, Site site) {
     throw RunError(errorNumber(host::FileFault::fullMedium, operation), site);
 }
 
-void OpenFile::writeOut(Site site, const std::uint8_t* block) {
+// The size bytes at block out to the file, the file cut first if it is to
+// be. Inline in both callers: every block written goes through here.
+[[gnu::always_inline]] inline void OpenFile::send(Site site, const std::uint8_t* block, std::size_t size) {
     const FileOperation operation = site == Site::closeAll ? FileOperation::close : FileOperation::write;
-    const std::size_t size = count_;
-    count_ = 0;  // what fails here is not written again
     bool full = false;
     try {
         if (cutPending_) {
@@ -221,23 +230,26 @@ void OpenFile::writeOut(Site site, const std::uint8_t* block) {
     if (full) failFull(operation, site);
 }
 
-void OpenFile::writeOut(Site site) { writeOut(site, buffer_.data()); }
+void OpenFile::writeOut(Site site) {
+    const std::size_t size = count_;
+    count_ = 0;  // what fails here is not written again
+    send(site, buffer_.data(), size);
+}
 
 void OpenFile::appendAcross(const std::uint8_t* data, std::size_t size) {
-    if (count_ == 0 && size == bufferSize) {
-        // A whole block into an empty one: written out from where it is.
-        count_ = bufferSize;
-        writeOut(Site::writeLine, data);
-        return;
-    }
-    while (size != 0) {
-        const std::size_t take = std::min(size, bufferSize - count_);
+    // The block being filled, filled up and written out; whole blocks of
+    // the rest written from where they lie; what is left kept.
+    if (count_ != 0) {
+        const std::size_t take = bufferSize - count_;
         std::memcpy(buffer_.data() + count_, data, take);
-        count_ += take;
         data += take;
         size -= take;
-        if (count_ == bufferSize) writeOut(Site::writeLine, buffer_.data());
+        count_ = 0;  // what fails here is not written again
+        send(Site::writeLine, buffer_.data(), bufferSize);
     }
+    for (; size >= bufferSize; data += bufferSize, size -= bufferSize) send(Site::writeLine, data, bufferSize);
+    std::memcpy(buffer_.data(), data, size);
+    count_ = size;
 }
 
 void OpenFile::put(const std::uint8_t* data, std::size_t size) {
@@ -278,39 +290,30 @@ void OpenFile::appendLineAcross(std::string_view head, std::string_view tail) {
 
 std::optional<OpenFile::BlockLine> OpenFile::takeLineAcross(std::size_t odd) {
     // An odd byte in the line, but for a CR as the block's last byte: readLine's.
-    if (odd < count_ - 1 || (odd == count_ - 1 && buffer_[odd] != cr)) return std::nullopt;
-    std::optional<std::string_view> line = carryLineAcross();
-    if (!line) {
-        // It goes on in the next block: taken where it ends there with
-        // CR LF before any odd byte.
-        const std::size_t lfAt = marks_.firstLineEnd(0, count_);
-        if (lfAt == count_ || firstOddByte(0, lfAt) < lfAt) return std::nullopt;
-        line = joinCarriedLine(lfAt);
-    }
-    return BlockLine{*line, BlockLine::joined};
-}
-
-std::optional<std::string_view> OpenFile::carryLineAcross() {
-    const bool endsWithCr = buffer_[count_ - 1] == cr;
+    const std::size_t last = count_ - 1;
+    if (odd < last || (odd == last && buffer_[last] != cr)) return std::nullopt;
+    // The rest of the block is the line begun (without that CR, which the
+    // marks give as odd): kept in front of the block, and the next read.
+    const bool endsWithCr = odd == last;
     const std::size_t begun = count_ - position_ - (endsWithCr ? 1 : 0);
-    std::memcpy(carry_.data(), buffer_.data() + position_, begun);
+    std::memcpy(buffer_.carried(begun), buffer_.data() + position_, begun);
     carrySize_ = begun;
     position_ = count_;
-    if (refill(Site::readLine) && !endsWithCr) return std::nullopt;
+    const char* const line = reinterpret_cast<const char*>(buffer_.carried(begun));
+    if (refill(Site::readLine) && !endsWithCr) {
+        // It goes on in the block now read: taken where it ends there with
+        // CR LF before any odd byte, one piece with what was carried.
+        const std::size_t lfAt = marks_.firstLineEnd(0, count_);
+        if (lfAt == count_ || firstOddByte_ < lfAt) return std::nullopt;
+        carrySize_ = 0;
+        position_ = lfAt + 1;
+        return BlockLine{std::string_view(line, begun + lfAt - 1), BlockLine::joined};
+    }
     // The line is whole; a LF behind its CR belongs to it (a 0x1A there
     // stays where it is and ends the data when it is met).
     if (endsWithCr && dataRemaining_ && buffer_[0] == lf) position_ = 1;
     carrySize_ = 0;
-    return std::string_view(reinterpret_cast<const char*>(carry_.data()), begun);
-}
-
-std::string_view OpenFile::joinCarriedLine(std::size_t lfAt) {
-    const std::size_t begun = carrySize_;
-    const std::size_t rest = lfAt - 1;
-    std::memcpy(carry_.data() + begun, buffer_.data(), rest);
-    carrySize_ = 0;
-    position_ = lfAt + 1;
-    return std::string_view(reinterpret_cast<const char*>(carry_.data()), begun + rest);
+    return BlockLine{std::string_view(line, begun), BlockLine::joined};
 }
 
 void OpenFile::discard() {

@@ -121,13 +121,14 @@ private:
     bool refill(Site site);
     bool peekByte(std::uint8_t& byte, Site site);
     void put(const std::uint8_t* data, std::size_t size);
-    // appendBytes for a piece that fills the block being filled.
+    // appendBytes for a piece that fills the block being filled (count_ +
+    // size at least bufferSize).
     void appendAcross(const std::uint8_t* data, std::size_t size);
     // appendLine for a line that does not fit in the block being filled.
     void appendLineAcross(std::string_view head, std::string_view tail);
+    // The block filled so far out to the file, and the block emptied.
     void writeOut(Site site);
-    // The same for the count_ bytes at block in place of the buffer's.
-    void writeOut(Site site, const std::uint8_t* block);
+    void send(Site site, const std::uint8_t* block, std::size_t size);
     [[noreturn]] void failFull(FileOperation operation, Site site);
     bool holdsHandle() const { return kind_ != FileKind::keyboard && !released_; }
     // The marks of the block read, made as a disk file's block is read.
@@ -137,17 +138,13 @@ private:
         return at <= firstOddByte_ ? std::min(firstOddByte_, end) : marks_.firstOddByte(at, end);
     }
     // takeLine for a line that holds an odd byte at odd or runs past the
-    // block's end.
+    // block's end. Where the rest of the block holds no odd byte but for a
+    // CR as its last byte, that rest is carried in front of the block and
+    // the next block read: the line is given where it ended with that CR
+    // (a LF behind it is taken too) or with the data, or where it ends in
+    // the block now read with CR LF before any odd byte. Otherwise nothing,
+    // and readLine goes on from what is carried.
     std::optional<BlockLine> takeLineAcross(std::size_t odd);
-    // The rest of the block is a line begun, without a special byte but for
-    // a CR as the block's last byte: it is kept aside and the next block
-    // read. Gives the line where it ended with that CR (a LF behind it is
-    // taken too) or with the data; otherwise nothing, and the line goes on
-    // in the block now read.
-    std::optional<std::string_view> carryLineAcross();
-    // The line kept aside and this block's bytes up to its CR LF, whose LF
-    // stands at lfAt (no special byte before it).
-    std::string_view joinCarriedLine(std::size_t lfAt);
 
     host::FileSystem& fileSystem_;
     host::Keyboard* keyboard_;
@@ -161,13 +158,27 @@ private:
     bool cutPending_ = false;
     bool lfInLine_ = false;
     std::uint64_t blocksRead_ = 0;
-    // The block, starting a cache line so that the system's copies into and
-    // out of it touch the fewest lines.
-    alignas(64) std::array<std::uint8_t, blockReach> buffer_{};
-    // A line that began at the end of the block before, without a special
-    // byte, while the block after it is looked at: its first carrySize_
-    // bytes are those from the block before. readLine starts with them.
-    std::array<std::uint8_t, 2 * bufferSize> carry_{};
+    // The block, and in front of it the start of a line begun at the end of
+    // the block before (without a special byte) while the block after it is
+    // looked at: its carrySize_ bytes stand just before the block, so that
+    // the line lies whole where it ends in the block. readLine starts with
+    // them. The block starts a cache line, so that the system's copies into
+    // and out of it touch the fewest lines.
+    class Buffer {
+    public:
+        static constexpr std::size_t carryRoom = bufferSize;
+        std::uint8_t* data() { return bytes_.data() + carryRoom; }
+        const std::uint8_t* data() const { return bytes_.data() + carryRoom; }
+        std::uint8_t& operator[](std::size_t at) { return bytes_[carryRoom + at]; }
+        std::uint8_t operator[](std::size_t at) const { return bytes_[carryRoom + at]; }
+        // The carried bytes: the last size bytes before the block.
+        std::uint8_t* carried(std::size_t size) { return data() - size; }
+
+    private:
+        alignas(64) std::array<std::uint8_t, carryRoom + blockReach> bytes_{};
+    };
+    static_assert(Buffer::carryRoom % 64 == 0 && Buffer::carryRoom >= bufferSize - 1);
+    Buffer buffer_;
     std::size_t carrySize_ = 0;
     // The line marks of the block read, for takeWholeLines and takeLine.
     LineMarking marking_ = widestLineMarking();

@@ -67,6 +67,19 @@ std::vector<DifferentialSource> keywordAndLongLines() {
     for (std::size_t length = 500; length <= 1100; ++length)
         sources.push_back({"ab\r\n" + std::string(length, 'x') + "\r\ncd\r\n", "line of " + std::to_string(length)});
     sources.push_back({std::string(40000, 'y') + "\r\n", "a line over the limit"});
+    // A line across three block ends, and a byte that matters in a block it
+    // passes whole, at either end of one, or in the block where it ends; and
+    // the same line ended by the data.
+    const std::string longLine = "ab\r\n" + std::string(1600, 'z');
+    for (const std::size_t at : {508, 511, 512, 600, 1023, 1024, 1100, 1535, 1536, 1590}) {
+        for (const std::string& piece : {std::string("\r\n"), std::string("\n"), std::string("\r"),
+                                         std::string(1, '\0'), std::string("\x1A")}) {
+            std::string source = longLine + "\r\ncd\r\n";
+            source.insert(at, piece);
+            sources.push_back({source, "long line, byte " + std::to_string(piece.back()) + " at " + std::to_string(at)});
+        }
+    }
+    sources.push_back({longLine, "long line ended by the data"});
     const std::string plainBlocks = plainBlocksSource();
     sources.push_back({plainBlocks, "plain blocks"});
     sources.push_back({plainBlocks + "LayerCall( :L 8 )\r\n" + plainBlocks, "plain blocks, one keyword line"});
