@@ -49,13 +49,15 @@ static_assert(layerCallTail.size() - 4 + refPointTail.size() - 2 <= rewrittenGro
 
 // How many bytes of line the rule keeps: those before the first ")" and
 // before the bytesBefore bytes in front of it; tail takes the place of the
-// rest. Raises 5 where there is no ")" or the result would be too long.
-[[gnu::always_inline]] inline std::size_t keptBeforeBracket(std::string_view line, long bytesBefore,
+// rest. Raises 5 where there is no ")", too few bytes stand before it or
+// the result would be too long. Where there is none (npos) or too few
+// bytes, the count wraps round to more than any line holds, so that one
+// test refuses all three.
+[[gnu::always_inline]] inline std::size_t keptBeforeBracket(std::string_view line, std::size_t bytesBefore,
                                                             std::string_view tail) {
-    const long keep = static_cast<long>(search(line, bracket)) - bytesBefore - 1;
-    if (keep < 0) throw RunError(5, Site::convertLine);
-    const auto kept = static_cast<std::size_t>(keep);
-    if (kept + tail.size() > maxLineLength) throw RunError(5, Site::convertLine);
+    static_assert(bracket.size() == 1);
+    const std::size_t kept = line.find(bracket[0]) - bytesBefore;
+    if (kept > maxLineLength - tail.size()) throw RunError(5, Site::convertLine);
     return kept;
 }
 
