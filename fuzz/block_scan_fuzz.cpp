@@ -2,8 +2,7 @@
 // their plain versions: the marking of line ends and the other special
 // bytes (textfile::markLines16 and 32), the places of a keyword
 // (conversion::markBlock16 and 32), and the search for the next special
-// byte (textfile::findSpecial); and the places of a byte in a short line
-// that the rules use (conversion::detail::ShortLine).
+// byte (textfile::findSpecial).
 //
 // The first input byte puts something where the steps of the widths meet:
 // its low three bits pick a place (15, 16, 17, 31, 32, 33, 63 or 64), bit 3
@@ -75,26 +74,6 @@ void checkLineEnds(const std::vector<std::uint8_t>& block) {
                    tolmar::textfile::findSpecialPlain(block.data() + from, end));
 }
 
-// The places of a byte in a short line, sixteen bytes a step, against the
-// byte-by-byte ones (conversion::detail::ShortLine, which the rules use for
-// ")" and "="): every length it takes, as the block's first bytes and as
-// its last, for ")", "=" and the line's first byte.
-void checkBytePlaces(const std::vector<std::uint8_t>& block) {
-    namespace detail = tolmar::conversion::detail;
-#if defined(__SSE2__)
-    const std::string_view all(reinterpret_cast<const char*>(block.data()), block.size());
-    for (std::size_t size = detail::shortestPlaced; size <= detail::longestPlaced && size <= all.size(); ++size) {
-        for (const std::string_view line : {all.substr(0, size), all.substr(all.size() - size)}) {
-            const detail::ShortLine steps(line);
-            for (const char byte : {')', '=', line[0]})
-                FUZZ_CHECK(steps.places(byte) == detail::bytePlacesPlain(line, byte));
-        }
-    }
-#else
-    (void)block;
-#endif
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -115,6 +94,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             padded[i] = static_cast<std::uint8_t>(insert[(i - block.size()) % insert.size()]);
     checkMarking(padded, block.size());
     checkLineEnds(block);
-    checkBytePlaces(block);
     return 0;
 }

@@ -34,43 +34,17 @@ inline constexpr std::string_view noTail = "";
 inline constexpr std::size_t rewrittenGrowth = 16;
 static_assert(layerCallTail.size() - 4 + refPointTail.size() - 2 <= rewrittenGrowth);
 
-// Whether the "=" at at in line is the middle of " E= " or " e= ".
-[[gnu::always_inline]] inline bool equalsMarkAt(std::string_view line, std::size_t at) {
-    static_assert(firstMark.size() == 4 && secondMark.size() == 4 && firstMark[2] == '=' && secondMark[2] == '=');
-    const char letter = line[at - 1];
-    return line[at - 2] == ' ' && line[at + 1] == ' ' && (letter == firstMark[1] || letter == secondMark[1]);
-}
-
-// Whether line holds " E= " or " e= ": a look at each of its "=" bytes,
-// which are rare in a scenery line, where E is in every longitude. A short
-// line's are found all at once, each other line's one after the other.
+// Whether line holds " E= " or " e= ": one pass over its "=" bytes, which
+// are rare in a scenery line, where E is in every longitude.
 [[gnu::always_inline]] inline bool holdsEqualsMark(std::string_view line) {
-#if defined(__SSE2__)
-    if (detail::placesTaken(line)) {
-        // Those with two bytes before and one behind.
-        const std::uint64_t within = (~std::uint64_t{0} >> (64 - (line.size() - 1))) & ~std::uint64_t{3};
-        for (std::uint64_t places = detail::ShortLine(line).places('=') & within; places != 0; places &= places - 1)
-            if (equalsMarkAt(line, static_cast<std::size_t>(std::countr_zero(places)))) return true;
-        return false;
-    }
-#endif
+    static_assert(firstMark.size() == 4 && secondMark.size() == 4 && firstMark[2] == '=' && secondMark[2] == '=');
     for (std::size_t at = line.find('=', 2); at != std::string_view::npos && at + 1 < line.size();
          at = line.find('=', at + 1)) {
-        if (equalsMarkAt(line, at)) return true;
+        const char letter = line[at - 1];
+        if (line[at - 2] == ' ' && line[at + 1] == ' ' && (letter == firstMark[1] || letter == secondMark[1]))
+            return true;
     }
     return false;
-}
-
-// The index of the first ")" in line, or npos.
-[[gnu::always_inline]] inline std::size_t firstBracket(std::string_view line) {
-    static_assert(bracket.size() == 1);
-#if defined(__SSE2__)
-    if (detail::placesTaken(line)) {
-        const std::uint64_t places = detail::ShortLine(line).places(bracket[0]);
-        return places == 0 ? std::string_view::npos : static_cast<std::size_t>(std::countr_zero(places));
-    }
-#endif
-    return line.find(bracket[0]);
 }
 
 // How many bytes of line the rule keeps: those before the first ")" and
@@ -81,7 +55,8 @@ static_assert(layerCallTail.size() - 4 + refPointTail.size() - 2 <= rewrittenGro
 // test refuses all three.
 [[gnu::always_inline]] inline std::size_t keptBeforeBracket(std::string_view line, std::size_t bytesBefore,
                                                             std::string_view tail) {
-    const std::size_t kept = firstBracket(line) - bytesBefore;
+    static_assert(bracket.size() == 1);
+    const std::size_t kept = line.find(bracket[0]) - bytesBefore;
     if (kept > maxLineLength - tail.size()) throw RunError(5, Site::convertLine);
     return kept;
 }

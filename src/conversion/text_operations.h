@@ -12,7 +12,6 @@
 #include <string_view>
 
 #include "common/text_line.h"
-#include "common/vector_lanes.h"
 
 namespace tolmar::conversion {
 
@@ -177,67 +176,6 @@ inline KeywordsHeld holdsKeywords(std::string_view line, const KeywordPair& pair
 }
 
 namespace detail {
-// The places of a byte in a short line, one bit each (bit i for line[i]):
-// the rules look for ")" and "=" in lines of some 20 to 60 bytes, where a
-// call of the library's search cost more than the search.
-inline constexpr std::size_t shortestPlaced = 16;
-inline constexpr std::size_t longestPlaced = 64;
-
-// bytePlaces one byte after the other: the reference.
-inline std::uint64_t bytePlacesPlain(std::string_view line, char byte) {
-    std::uint64_t places = 0;
-    for (std::size_t i = 0; i < line.size() && i < longestPlaced; ++i)
-        if (line[i] == byte) places |= std::uint64_t{1} << i;
-    return places;
-}
-
-#if defined(__SSE2__)
-// A line of shortestPlaced to longestPlaced bytes read sixteen at a time,
-// without a loop and within its own bytes: one of up to 32 bytes as its
-// first and its last sixteen, a longer one as its first and its last 32
-// (the steps overlap where it is shorter than 32 or 64).
-class ShortLine {
-public:
-    [[gnu::always_inline]] explicit ShortLine(std::string_view line) : size_(line.size()) {
-        const char* const data = line.data();
-        std::memcpy(&steps_[0], data, width);
-        std::memcpy(&steps_[3], data + size_ - width, width);
-        if (size_ > 2 * width) {
-            std::memcpy(&steps_[1], data + width, width);
-            std::memcpy(&steps_[2], data + size_ - 2 * width, width);
-        }
-    }
-    // Where byte stands in the line.
-    [[gnu::always_inline]] std::uint64_t places(char byte) const {
-        const Chars sought = Chars{} + byte;
-        std::uint64_t bits = placesIn(steps_[0], sought) | placesIn(steps_[3], sought) << (size_ - width);
-        if (size_ > 2 * width)
-            bits |= placesIn(steps_[1], sought) << width | placesIn(steps_[2], sought) << (size_ - 2 * width);
-        return bits;
-    }
-
-private:
-    using Chars = Lanes<16>::Chars;
-    static constexpr std::size_t width = sizeof(Chars);
-    static_assert(shortestPlaced == width && longestPlaced == 4 * width);
-    [[gnu::always_inline]] static std::uint64_t placesIn(const Chars& step, const Chars& sought) {
-        const Chars found = step == sought;
-        return Lanes<16>::bits(found);
-    }
-    std::size_t size_;
-    Chars steps_[4];
-};
-#endif
-
-// Whether bytePlaces takes line.
-inline bool placesTaken(std::string_view line) {
-#if defined(__SSE2__)
-    return line.size() >= shortestPlaced && line.size() <= longestPlaced;
-#else
-    return false;
-#endif
-}
-
 // search for a text of two bytes or more.
 std::size_t searchText(std::string_view line, std::string_view sought);
 }  // namespace detail

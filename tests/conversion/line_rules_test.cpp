@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "common/run_error.h"
-#include "conversion/line_rules_in_block.h"
 #include "conversion/text_operations.h"
 #include "support/both_loops.h"
 #include "support/fake_file_system.h"
@@ -257,75 +256,6 @@ TEST(TextOperations, KeywordFoundAtEveryPlace) {
                     EXPECT_FALSE(holdsKeyword(cut, keyword)) << cut;
                     EXPECT_FALSE(heldByPair(cut, k.keyword)) << cut;
                 }
-            }
-        }
-    }
-}
-
-// The places of a byte in a short line, sixteen bytes a step, against the
-// byte-by-byte ones: in every length they take, with the byte at each
-// place, at the first and the last, and nowhere, the line standing between
-// that byte over and over, which a read outside it would see.
-TEST(TextOperations, BytePlacesOfShortLinesAgreeWithTheByteByByteOnes) {
-    constexpr std::size_t margin = detail::longestPlaced;
-    for (const char byte : {')', '=', '\x80', '\0'}) {
-        for (std::size_t size = detail::shortestPlaced; size <= detail::longestPlaced; ++size) {
-            std::string around(margin + size + margin, byte);
-            const std::string_view line = std::string_view(around).substr(margin, size);
-            const auto expectSame = [&] {
-                EXPECT_EQ(detail::ShortLine(line).places(byte), detail::bytePlacesPlain(line, byte))
-                    << size << " bytes, byte " << int(byte);
-            };
-            const std::string none(size, 'q');
-            around.replace(margin, size, none);
-            expectSame();
-            for (std::size_t at = 0; at < size; ++at) {
-                around.replace(margin, size, none);
-                around[margin + at] = byte;
-                expectSame();
-                around[margin] = byte;
-                around[margin + size - 1] = byte;
-                expectSame();
-            }
-        }
-    }
-}
-
-// The rules' first ")" and their test for an equals mark, which take a
-// line of 16 to 64 bytes in one piece and any other by the library's
-// search, in every length around those bounds: the first ")" at each place
-// with another behind it, and each mark and near miss at each place. Each
-// line stands between bytes that would give another answer if they were
-// looked at: ")" for the bracket, blanks for the mark.
-TEST(TextOperations, BracketAndEqualsMarkInEveryLength) {
-    using rule_steps::firstBracket;
-    using rule_steps::holdsEqualsMark;
-    const auto between = [](char outside, const std::string& line) {
-        static std::string buffer;
-        buffer = outside + line + outside;
-        return std::string_view(buffer).substr(1, line.size());
-    };
-    for (std::size_t size = 0; size <= 80; ++size) {
-        const std::string line(size, 'x');
-        EXPECT_EQ(firstBracket(between(')', line)), std::string_view::npos) << size;
-        EXPECT_FALSE(holdsEqualsMark(between(' ', line))) << size;
-        for (std::size_t at = 0; at < size; ++at) {
-            std::string bracketed = line;
-            bracketed[at] = ')';
-            if (at + 2 < size) bracketed[at + 2] = ')';
-            EXPECT_EQ(firstBracket(between(')', bracketed)), at) << bracketed;
-        }
-        const struct {
-            std::string_view text;
-            bool mark;
-        } texts[] = {{" E= ", true}, {" e= ", true}, {" E=x", false}, {"xE= ", false},
-                     {" X= ", false}, {" E =", false}, {" E=", false}, {"E= ", false}};
-        for (const auto& t : texts) {
-            for (std::size_t at = 0; at + t.text.size() <= size; ++at) {
-                std::string marked = line;
-                marked.replace(at, t.text.size(), t.text);
-                // A line that ends in " E=" or begins with "E= " holds no mark either.
-                EXPECT_EQ(holdsEqualsMark(between(' ', marked)), t.mark) << marked;
             }
         }
     }
