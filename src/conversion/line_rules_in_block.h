@@ -50,13 +50,12 @@ static_assert(layerCallTail.size() - 4 + refPointTail.size() - 2 <= rewrittenGro
 // How many bytes of line the rule keeps: those before the first ")" and
 // before the bytesBefore bytes in front of it; tail takes the place of the
 // rest. Raises 5 where there is no ")", too few bytes stand before it or
-// the result would be too long. Where there is none (npos) or too few
-// bytes, the count wraps round to more than any line holds, so that one
-// test refuses all three.
+// the result would be too long. Where there is none (position 0) or too
+// few bytes, the count wraps round to more than any line holds, so that
+// one test refuses all three.
 [[gnu::always_inline]] inline std::size_t keptBeforeBracket(std::string_view line, std::size_t bytesBefore,
                                                             std::string_view tail) {
-    static_assert(bracket.size() == 1);
-    const std::size_t kept = line.find(bracket[0]) - bytesBefore;
+    const std::size_t kept = search(line, bracket) - bytesBefore - 1;
     if (kept > maxLineLength - tail.size()) throw RunError(5, Site::convertLine);
     return kept;
 }
