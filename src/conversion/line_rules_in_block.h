@@ -49,13 +49,14 @@ static_assert(layerCallTail.size() - 4 + refPointTail.size() - 2 <= rewrittenGro
 
 // How many bytes of line the rule keeps: those before the first ")" and
 // before the bytesBefore bytes in front of it; tail takes the place of the
-// rest. Raises 5 where there is no ")" or the result would be too long.
-[[gnu::always_inline]] inline std::size_t keptBeforeBracket(std::string_view line, long bytesBefore,
+// rest. Raises 5 where there is no ")", too few bytes stand before it or
+// the result would be too long. Where there is none (position 0) or too
+// few bytes, the count wraps round to more than any line holds, so that
+// one test refuses all three.
+[[gnu::always_inline]] inline std::size_t keptBeforeBracket(std::string_view line, std::size_t bytesBefore,
                                                             std::string_view tail) {
-    const long keep = static_cast<long>(search(line, bracket)) - bytesBefore - 1;
-    if (keep < 0) throw RunError(5, Site::convertLine);
-    const auto kept = static_cast<std::size_t>(keep);
-    if (kept + tail.size() > maxLineLength) throw RunError(5, Site::convertLine);
+    const std::size_t kept = search(line, bracket) - bytesBefore - 1;
+    if (kept > maxLineLength - tail.size()) throw RunError(5, Site::convertLine);
     return kept;
 }
 
@@ -93,17 +94,20 @@ template <bool bothHeld = true, class Write>
     write(current.substr(0, keptBeforeBracket(current, 1, refPointTail)), refPointTail);
 }
 
-// Which keywords line holds, from where the marking found keywords starting
-// in it. The two keywords' first letters differ, so the first byte of a
-// start tells which: the first and the next start tell all, unless both
-// are the same keyword (the other may follow); then the whole line is
-// looked at.
-inline KeywordsHeld keywordsAt(std::string_view line, LineKeywordStarts starts) {
+// Whether the keyword that the marking found starting at start in line is
+// the LayerCall rule's: the two keywords' first letters differ.
+inline bool layerCallStartsAt(std::string_view line, std::size_t start) {
     constexpr char layerCallLetter = keywords.layerCall().text()[0];
     static_assert(layerCallLetter != keywords.refPoint().text()[0]);
-    const auto layerCallAt = [&](std::size_t start) {
-        return detail::upperCaseForm[static_cast<unsigned char>(line[start])] == layerCallLetter;
-    };
+    return detail::upperCaseForm[static_cast<unsigned char>(line[start])] == layerCallLetter;
+}
+
+// Which keywords line holds, from where the marking found keywords starting
+// in it. The first byte of a start tells which: the first and the next
+// start tell all, unless both are the same keyword (the other may follow);
+// then the whole line is looked at.
+inline KeywordsHeld keywordsAt(std::string_view line, LineKeywordStarts starts) {
+    const auto layerCallAt = [&](std::size_t start) { return layerCallStartsAt(line, start); };
     if (starts.marked && starts.first >= line.size()) return KeywordsHeld{};
     if (starts.marked && starts.next >= line.size()) {
         const bool layerCall = layerCallAt(starts.first);
@@ -123,7 +127,21 @@ void convertBothInBlock(std::string_view line, textfile::OpenFile& output);
 // The rules on a line where it stands in the source's block read, or
 // joined from two blocks (without its line end), with where the block's
 // marking found keywords starting in it, appended to the output's block.
-inline void convertLineInBlock(std::string_view line, LineKeywordStarts starts, textfile::OpenFile& output) {
+// Kept inline by force: with the rules built twice below, the compiler
+// would otherwise call it, some 19 instructions a keyword line more.
+[[gnu::always_inline]] inline void convertLineInBlock(std::string_view line, LineKeywordStarts starts,
+                                                      textfile::OpenFile& output) {
+    const auto write = [&](std::string_view head, std::string_view tail) { output.appendLine(head, tail); };
+    // Most lines that reach the rules hold one keyword start, which tells
+    // all: the rules are then built for that keyword alone, with no test of
+    // which applies (on keyword lines some 17 instructions a line fewer).
+    if (starts.marked && starts.first < line.size() && starts.next >= line.size()) {
+        if (rule_steps::layerCallStartsAt(line, starts.first))
+            rule_steps::applyRules<false>(line, KeywordsHeld{true, false}, nullptr, write);
+        else
+            rule_steps::applyRules<false>(line, KeywordsHeld{false, true}, nullptr, write);
+        return;
+    }
     const KeywordsHeld held = rule_steps::keywordsAt(line, starts);
     if (!held.layerCall && !held.refPoint) {
         output.appendLine(line, rule_steps::noTail);
@@ -134,8 +152,7 @@ inline void convertLineInBlock(std::string_view line, LineKeywordStarts starts, 
         return;
     }
     // With one keyword the rules build no line: no scratch.
-    rule_steps::applyRules<false>(line, held, nullptr,
-                                  [&](std::string_view head, std::string_view tail) { output.appendLine(head, tail); });
+    rule_steps::applyRules<false>(line, held, nullptr, write);
 }
 
 }  // namespace tolmar::conversion

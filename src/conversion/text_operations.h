@@ -182,10 +182,9 @@ std::size_t searchText(std::string_view line, std::string_view sought);
 
 // The position of the first place where sought matches line byte for byte.
 inline std::size_t search(std::string_view line, std::string_view sought) {
-    if (sought.size() == 1) {
-        const std::size_t at = line.find(sought[0]);
-        return at == std::string_view::npos ? 0 : at + 1;
-    }
+    // npos, for none, is the largest count: one more is 0.
+    static_assert(std::string_view::npos + 1 == 0);
+    if (sought.size() == 1) return line.find(sought[0]) + 1;
     return detail::searchText(line, sought);
 }
 

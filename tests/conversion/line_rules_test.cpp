@@ -101,6 +101,8 @@ TEST(ConvertLine, KeywordFormsAndBracketPlaces) {
         {"REFP\x94INT(1)", {"REFP\x94INT(1)"}, {}},
         // First ")" as 4th byte, as 2nd byte, as 1st byte.
         {"abc) layercall", {";NeueLayNr ", " NewNr )"}, {}},
+        {"a) layercall", {}, 5},
+        {") layercall", {}, 5},
         {"a) refpoint", {" E= 0.0 )"}, {}},
         {") refpoint", {}, 5},
         // A mark is present: no bracket needed.
