@@ -94,20 +94,17 @@ template <bool bothHeld = true, class Write>
     write(current.substr(0, keptBeforeBracket(current, 1, refPointTail)), refPointTail);
 }
 
-// Whether the keyword that the marking found starting at start in line is
-// the LayerCall rule's: the two keywords' first letters differ.
-inline bool layerCallStartsAt(std::string_view line, std::size_t start) {
+// Which keywords line holds, from where the marking found keywords starting
+// in it. The two keywords' first letters differ, so the first byte of a
+// start tells which: the first and the next start tell all, unless both
+// are the same keyword (the other may follow); then the whole line is
+// looked at.
+inline KeywordsHeld keywordsAt(std::string_view line, LineKeywordStarts starts) {
     constexpr char layerCallLetter = keywords.layerCall().text()[0];
     static_assert(layerCallLetter != keywords.refPoint().text()[0]);
-    return detail::upperCaseForm[static_cast<unsigned char>(line[start])] == layerCallLetter;
-}
-
-// Which keywords line holds, from where the marking found keywords starting
-// in it. The first byte of a start tells which: the first and the next
-// start tell all, unless both are the same keyword (the other may follow);
-// then the whole line is looked at.
-inline KeywordsHeld keywordsAt(std::string_view line, LineKeywordStarts starts) {
-    const auto layerCallAt = [&](std::size_t start) { return layerCallStartsAt(line, start); };
+    const auto layerCallAt = [&](std::size_t start) {
+        return detail::upperCaseForm[static_cast<unsigned char>(line[start])] == layerCallLetter;
+    };
     if (starts.marked && starts.first >= line.size()) return KeywordsHeld{};
     if (starts.marked && starts.next >= line.size()) {
         const bool layerCall = layerCallAt(starts.first);
@@ -127,21 +124,7 @@ void convertBothInBlock(std::string_view line, textfile::OpenFile& output);
 // The rules on a line where it stands in the source's block read, or
 // joined from two blocks (without its line end), with where the block's
 // marking found keywords starting in it, appended to the output's block.
-// Kept inline by force: with the rules built twice below, the compiler
-// would otherwise call it, some 19 instructions a keyword line more.
-[[gnu::always_inline]] inline void convertLineInBlock(std::string_view line, LineKeywordStarts starts,
-                                                      textfile::OpenFile& output) {
-    const auto write = [&](std::string_view head, std::string_view tail) { output.appendLine(head, tail); };
-    // Most lines that reach the rules hold one keyword start, which tells
-    // all: the rules are then built for that keyword alone, with no test of
-    // which applies (on keyword lines some 17 instructions a line fewer).
-    if (starts.marked && starts.first < line.size() && starts.next >= line.size()) {
-        if (rule_steps::layerCallStartsAt(line, starts.first))
-            rule_steps::applyRules<false>(line, KeywordsHeld{true, false}, nullptr, write);
-        else
-            rule_steps::applyRules<false>(line, KeywordsHeld{false, true}, nullptr, write);
-        return;
-    }
+inline void convertLineInBlock(std::string_view line, LineKeywordStarts starts, textfile::OpenFile& output) {
     const KeywordsHeld held = rule_steps::keywordsAt(line, starts);
     if (!held.layerCall && !held.refPoint) {
         output.appendLine(line, rule_steps::noTail);
@@ -152,7 +135,8 @@ void convertBothInBlock(std::string_view line, textfile::OpenFile& output);
         return;
     }
     // With one keyword the rules build no line: no scratch.
-    rule_steps::applyRules<false>(line, held, nullptr, write);
+    rule_steps::applyRules<false>(line, held, nullptr,
+                                  [&](std::string_view head, std::string_view tail) { output.appendLine(head, tail); });
 }
 
 }  // namespace tolmar::conversion
