@@ -28,27 +28,21 @@ struct BlockMarks {
     // Behind the last start, where no place of a block lies.
     static constexpr std::uint16_t noStart = 0xFFFF;
 
-    // Where a keyword starts and lies whole inside the block, in order,
-    // then noStart: the first count entries.
+    // Where a keyword starts and lies whole inside the block, in order in
+    // the first count entries, and noStart behind them.
     std::array<std::uint16_t, mostStarts + 1> starts{noStart};
     std::size_t count = 0;
 
+    // The list made one start at a time, as the plain marking makes it:
+    // emptied, then each start added behind the ones before.
     void clear() {
         count = 0;
         starts[0] = noStart;
     }
-    // start after every start so far (and not beyond the most a block holds).
     void add(std::size_t start) {
         starts[count++] = static_cast<std::uint16_t>(start);
         starts[count] = noStart;
     }
-    // The first keyword start in [at, end), or end (end at most capacity).
-    std::size_t firstKeywordStart(std::size_t at, std::size_t end) const {
-        std::size_t i = 0;
-        while (starts[i] < at) ++i;
-        return starts[i] < end ? starts[i] : end;
-    }
-
     friend bool operator==(const BlockMarks& a, const BlockMarks& b) {
         if (a.count != b.count) return false;
         for (std::size_t i = 0; i <= a.count; ++i)

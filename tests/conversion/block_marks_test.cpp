@@ -2,34 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdint>
-#include <random>
+#include <cstddef>
 #include <stdexcept>
 
 namespace tolmar::conversion {
 namespace {
-
-// The look-up over the list of starts against a walk over every place.
-TEST(BlockMarks, LookUpAgreesWithAWalkOverThePlaces) {
-    std::mt19937 random(11);
-    for (int round = 0; round < 300; ++round) {
-        BlockMarks marks;
-        marks.clear();
-        std::array<bool, BlockMarks::capacity> isStart{};
-        for (std::size_t at = random() % 40; at < BlockMarks::capacity; at += BlockMarks::startDistance + random() % 90) {
-            marks.add(at);
-            isStart[at] = true;
-        }
-        for (std::size_t from = 0; from <= BlockMarks::capacity; from += 1 + random() % 9) {
-            for (std::size_t end = from; end <= BlockMarks::capacity; end += 1 + random() % 13) {
-                std::size_t place = from;
-                while (place < end && !isStart[place]) ++place;
-                ASSERT_EQ(marks.firstKeywordStart(from, end), place) << from << " " << end;
-            }
-        }
-    }
-}
 
 // The plain marking takes a start at every place that holds one, up to the
 // most a block can hold, and refuses starts closer than the keywords allow.

@@ -67,8 +67,8 @@ std::vector<std::size_t> markedRulePlaces(BlockMarking mark, const std::string& 
     conversion::BlockMarks marks;
     mark(block.data(), text.size(), marks);
     std::vector<std::size_t> places;
-    for (std::size_t at = marks.firstKeywordStart(0, text.size()); at != text.size(); at = marks.firstKeywordStart(at + 1, text.size()))
-        places.push_back(at);
+    for (std::size_t i = 0; i < marks.count; ++i) places.push_back(marks.starts[i]);
+    EXPECT_EQ(marks.starts[marks.count], conversion::BlockMarks::noStart);
     return places;
 }
 
