@@ -32,9 +32,9 @@ enum class FileKind { disk, hostDevice, keyboard };
 class OpenFile {
 public:
     static constexpr std::size_t bufferSize = 512;
-    // A block read may be read this far from its start: the markings look
-    // up to three bytes past its end, at bytes that do not count.
-    static constexpr std::size_t blockReach = bufferSize + 3;
+    // A block read may be read this far from its start: the line marking
+    // looks one byte past its end, at a byte that does not count.
+    static constexpr std::size_t blockReach = bufferSize + 1;
     static_assert(LineMarks::capacity == bufferSize && LineMarks::scanReach <= blockReach);
 
     // The file reads the keyboard (which may be null) until it is given a
