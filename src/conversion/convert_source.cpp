@@ -80,16 +80,28 @@ private:
 // goes to the rules. True when the block was used up; false when the next
 // line is one for readLine.
 bool convertBlockLines(textfile::OpenFile& source, textfile::OpenFile& output, MarkedKeywords& keywords) {
+    const auto append = [&](std::string_view lines) {
+        if (!lines.empty()) output.appendBytes(reinterpret_cast<const std::uint8_t*>(lines.data()), lines.size());
+    };
     while (source.blockPosition() != source.blockSize()) {
-        const std::string_view run = source.takeWholeLines(keywords.next());
-        if (!run.empty()) {
-            output.appendBytes(reinterpret_cast<const std::uint8_t*>(run.data()), run.size());
+        const std::size_t keywordAt = keywords.next();
+        // Nearly always the line with the keyword and the run before it lie
+        // whole in the block, found in one step.
+        std::string_view run;
+        textfile::OpenFile::BlockLine line;
+        if (!source.takeLinesThrough(keywordAt, run, line)) {
+            // The run goes out before the next line is taken: taking it may
+            // read the next block over this one.
+            append(source.takeWholeLines(keywordAt));
             if (source.blockPosition() == source.blockSize()) break;
+            // The next line holds the keyword, or is not whole in the block.
+            const std::optional<textfile::OpenFile::BlockLine> taken = source.takeLine();
+            if (!taken) return false;
+            line = *taken;
         }
-        // The next line holds the keyword, or is not whole in the block.
-        const std::optional<textfile::OpenFile::BlockLine> line = source.takeLine();
-        if (!line) return false;
-        convertLineInBlock(line->text, keywords.startsIn(*line), output);
+        append(run);
+        // One call of the rules in the loop, which keeps them inline.
+        convertLineInBlock(line.text, keywords.startsIn(line), output);
     }
     return true;
 }

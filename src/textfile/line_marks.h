@@ -37,6 +37,18 @@ struct LineMarks {
     // The first line end (the LF of a CR LF) in [at, end), or end.
     std::size_t firstLineEnd(std::size_t at, std::size_t end) const { return firstOf(lineEnds, at, end); }
 
+    // The first line end at or behind at (below capacity), or capacity: no
+    // line end is marked from the block's size on.
+    std::size_t lineEndFrom(std::size_t at) const {
+        std::size_t word = at / 64;
+        std::uint64_t bits = lineEnds[word] & (~std::uint64_t{0} << (at % 64));
+        while (bits == 0) {
+            if (++word == wordCount) return capacity;
+            bits = lineEnds[word];
+        }
+        return word * 64 + static_cast<std::size_t>(std::countr_zero(bits));
+    }
+
     // Just behind the last line end in [from, limit), or from if there is
     // none (limit at most capacity).
     std::size_t behindLastLineEnd(std::size_t from, std::size_t limit) const {

@@ -93,6 +93,14 @@ public:
         std::string_view text;
         std::size_t start;
     };
+    // Reads the whole lines from the next byte on through the line in which
+    // place at of the block lies (a keyword start, never a line end), where
+    // all of them end with CR LF in the block and no odd byte lies before
+    // that line's end: the lines before it as run, with their line ends,
+    // and it as line, without its line end. False and nothing read where
+    // they are not so (or at is the block's size): then takeWholeLines and
+    // takeLine take them.
+    inline bool takeLinesThrough(std::size_t at, std::string_view& run, BlockLine& line);
     // Reads the next line where it is whole without an odd byte: ended by
     // CR LF in the block, or running from the block's end into the next
     // block and ending there (with CR LF, or with its CR as the block's last
@@ -190,6 +198,22 @@ inline std::string_view OpenFile::takeWholeLines(std::size_t limit) {
     const std::size_t from = position_;
     position_ = marks_.behindLastLineEnd(from, firstOddByte(from, std::min(limit, count_)));
     return std::string_view(reinterpret_cast<const char*>(buffer_.data()) + from, position_ - from);
+}
+
+inline bool OpenFile::takeLinesThrough(std::size_t at, std::string_view& run, BlockLine& line) {
+    // The block's first odd byte lies at or before any place once the
+    // reading has passed it, and at the block's size where there is none:
+    // all is whole where the line ends before it.
+    if (at >= firstOddByte_) return false;
+    const std::size_t lfAt = marks_.lineEndFrom(at);
+    if (lfAt >= firstOddByte_) return false;
+    const std::size_t from = position_;
+    const std::size_t start = marks_.behindLastLineEnd(from, at);
+    const char* const bytes = reinterpret_cast<const char*>(buffer_.data());
+    run = std::string_view(bytes + from, start - from);
+    line = BlockLine{std::string_view(bytes + start, lfAt - 1 - start), start};
+    position_ = lfAt + 1;
+    return true;
 }
 
 inline std::optional<OpenFile::BlockLine> OpenFile::takeLine() {
