@@ -9,16 +9,6 @@
 
 namespace tolmar::conversion {
 
-// Where keywords start in a line of the block, as the block's marking
-// found them, as offsets in the line: the first, and the next after it
-// (each the line's size where there is none). Not marked for a line joined
-// from two blocks.
-struct LineKeywordStarts {
-    bool marked = false;
-    std::size_t first = 0;
-    std::size_t next = 0;
-};
-
 // The marks of block[0, size) (size at most 512): as keyword starts those
 // where LAYERCALL or REFPOINT stands whole in the upper-case form (only a
 // line holding one can be changed by the rules). Reads

@@ -4,8 +4,10 @@
 #include <optional>
 #include <string_view>
 
-#include "conversion/line_rules_in_block.h"
 #include "conversion/block_marking.h"
+#include "conversion/line_rules.h"
+#include "conversion/line_rules_in_block.h"
+#include "conversion/text_operations.h"
 #include "textfile/file_table.h"
 #include "textfile/open_file.h"
 
@@ -36,6 +38,12 @@ static_assert(BlockMarks::scanReach <= textfile::OpenFile::blockReach);
 // The keyword starts of the source's block read, marked once for each
 // block, and the first one not yet passed.
 class MarkedKeywords {
+    static constexpr char layerCallLetter = ruleKeywords.layerCall().text()[0];
+    static_assert(layerCallLetter != ruleKeywords.refPoint().text()[0]);
+    static bool startsLayerCall(char first) {
+        return detail::upperCaseForm[static_cast<unsigned char>(first)] == layerCallLetter;
+    }
+
 public:
     explicit MarkedKeywords(const textfile::OpenFile& source) : source_(source) {}
 
@@ -52,18 +60,22 @@ public:
         return std::min<std::size_t>(marks_.starts[next_], source_.blockSize());
     }
 
-    // Where keywords start in line, which begins at the start found by
-    // next(), as the marking found them.
-    LineKeywordStarts startsIn(const textfile::OpenFile::BlockLine& line) {
-        // A line joined from two blocks was not marked whole.
-        if (line.start == textfile::OpenFile::BlockLine::joined) return LineKeywordStarts{};
+    // Which keywords line holds, which begins at or before the start found
+    // by next(); its starts are passed. A line that lies in the block has
+    // all its starts marked, and the two keywords' first letters differ,
+    // so the first byte of each start tells which keyword it is. A line
+    // joined from two blocks was not marked whole: it is looked at whole.
+    KeywordsHeld heldIn(const textfile::OpenFile::BlockLine& line) {
+        if (line.start == textfile::OpenFile::BlockLine::joined) return holdsKeywords(line.text, ruleKeywords);
         const std::size_t lineEnd = line.start + line.text.size();
-        LineKeywordStarts starts{true, line.text.size(), line.text.size()};
-        if (marks_.starts[next_] >= lineEnd) return starts;
-        starts.first = marks_.starts[next_] - line.start;
-        ++next_;
-        if (marks_.starts[next_] < lineEnd) starts.next = marks_.starts[next_] - line.start;
-        return starts;
+        KeywordsHeld held;
+        for (; marks_.starts[next_] < lineEnd; ++next_) {
+            if (startsLayerCall(line.text[marks_.starts[next_] - line.start]))
+                held.layerCall = true;
+            else
+                held.refPoint = true;
+        }
+        return held;
     }
 
 private:
@@ -101,7 +113,7 @@ bool convertBlockLines(textfile::OpenFile& source, textfile::OpenFile& output, M
         }
         append(run);
         // One call of the rules in the loop, which keeps them inline.
-        convertLineInBlock(line.text, keywords.startsIn(line), output);
+        convertLineInBlock(line.text, keywords.heldIn(line), output);
     }
     return true;
 }

@@ -9,7 +9,6 @@
 #include <string_view>
 
 #include "common/run_error.h"
-#include "conversion/block_marking.h"
 #include "conversion/line_rules.h"
 #include "conversion/text_operations.h"
 #include "textfile/open_file.h"
@@ -94,26 +93,6 @@ template <bool bothHeld = true, class Write>
     write(current.substr(0, keptBeforeBracket(current, 1, refPointTail)), refPointTail);
 }
 
-// Which keywords line holds, from where the marking found keywords starting
-// in it. The two keywords' first letters differ, so the first byte of a
-// start tells which: the first and the next start tell all, unless both
-// are the same keyword (the other may follow); then the whole line is
-// looked at.
-inline KeywordsHeld keywordsAt(std::string_view line, LineKeywordStarts starts) {
-    constexpr char layerCallLetter = keywords.layerCall().text()[0];
-    static_assert(layerCallLetter != keywords.refPoint().text()[0]);
-    const auto layerCallAt = [&](std::size_t start) {
-        return detail::upperCaseForm[static_cast<unsigned char>(line[start])] == layerCallLetter;
-    };
-    if (starts.marked && starts.first >= line.size()) return KeywordsHeld{};
-    if (starts.marked && starts.next >= line.size()) {
-        const bool layerCall = layerCallAt(starts.first);
-        return KeywordsHeld{layerCall, !layerCall};
-    }
-    if (starts.marked && layerCallAt(starts.first) != layerCallAt(starts.next)) return KeywordsHeld{true, true};
-    return holdsKeywords(line, keywords);
-}
-
 // convertLineInBlock for a line that holds both keywords: the RefPoint rule
 // may have to look at the line the LayerCall rule made. Out of line, so
 // that the common lines need no room for it.
@@ -122,10 +101,9 @@ void convertBothInBlock(std::string_view line, textfile::OpenFile& output);
 }  // namespace rule_steps
 
 // The rules on a line where it stands in the source's block read, or
-// joined from two blocks (without its line end), with where the block's
-// marking found keywords starting in it, appended to the output's block.
-inline void convertLineInBlock(std::string_view line, LineKeywordStarts starts, textfile::OpenFile& output) {
-    const KeywordsHeld held = rule_steps::keywordsAt(line, starts);
+// joined from two blocks (without its line end), which holds the keywords
+// held, appended to the output's block.
+inline void convertLineInBlock(std::string_view line, KeywordsHeld held, textfile::OpenFile& output) {
     if (!held.layerCall && !held.refPoint) {
         output.appendLine(line, rule_steps::noTail);
         return;
