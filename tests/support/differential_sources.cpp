@@ -23,6 +23,16 @@ std::string plainBlocksSource() {
     return source;
 }
 
+std::string keywordLinesSource() {
+    std::string source;
+    for (int i = 0; source.size() < 1100; ++i) {
+        const std::string n = std::to_string(i);
+        source += i % 2 == 0 ? "  LayerCall( :L" + n + " 8 ) ; x\r\n" : "RefPoint( 7 :R" + n + " 0.5 ) E\r\n";
+        source += "Area( " + n + " )\r\n";
+    }
+    return source;
+}
+
 std::vector<DifferentialSource> bytesAtEveryPlace() {
     const std::string base = plainSource();
     // Bytes that end, break or end the data, and texts that make a line one
@@ -46,6 +56,17 @@ std::vector<DifferentialSource> bytesAtEveryPlace() {
             std::string source = base;
             if (place < source.size()) source[place] = byte;
             sources.push_back({std::move(source), "byte " + std::to_string(int(byte)) + " at " + std::to_string(place)});
+        }
+    }
+    // The same bytes in place of each byte of keyword lines: a byte that
+    // matters before a keyword in its line, and behind it.
+    const std::string keywords = keywordLinesSource();
+    for (std::size_t place = 0; place < keywords.size(); ++place) {
+        for (const char byte : {'\r', '\n', '\0', '\x1A'}) {
+            std::string source = keywords;
+            source[place] = byte;
+            sources.push_back({std::move(source), "in keyword lines, byte " + std::to_string(int(byte)) + " at " +
+                                                      std::to_string(place)});
         }
     }
     return sources;

@@ -24,8 +24,14 @@ std::string plainSource();
 // from the block written before it.
 std::string plainBlocksSource();
 
+// A little over two blocks of keyword lines, each with a byte behind the
+// bracket, and plain lines between them.
+std::string keywordLinesSource();
+
 // plainSource with each byte that matters inserted at every place, and
-// with bytes replaced so that the block ends fall where they fell.
+// with bytes replaced so that the block ends fall where they fell; the
+// bytes that end or break a line in place of each byte of
+// keywordLinesSource.
 std::vector<DifferentialSource> bytesAtEveryPlace();
 
 // Every line a keyword line, both keywords in a line, lines of every length
