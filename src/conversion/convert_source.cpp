@@ -47,8 +47,8 @@ class MarkedKeywords {
 public:
     explicit MarkedKeywords(const textfile::OpenFile& source) : source_(source) {}
 
-    // The first keyword start at or after the source's next byte, or the
-    // block's size.
+    // The first keyword start at or after the source's next byte, or a
+    // place behind the block's end.
     std::size_t next() {
         const std::size_t at = source_.blockPosition();
         if (markedBlock_ != source_.blocksRead()) {
@@ -57,8 +57,11 @@ public:
             next_ = 0;
         }
         while (marks_.starts[next_] < at) ++next_;
-        return std::min<std::size_t>(marks_.starts[next_], source_.blockSize());
+        return marks_.starts[next_];
     }
+    // The same right behind a line of the block that heldIn was given: its
+    // starts are passed, the next one lies behind it.
+    std::size_t nextBehindLine() const { return marks_.starts[next_]; }
 
     // Which keywords line holds, which begins at or before the start found
     // by next(); its starts are passed. A line that lies in the block has
@@ -70,10 +73,9 @@ public:
         const std::size_t lineEnd = line.start + line.text.size();
         KeywordsHeld held;
         for (; marks_.starts[next_] < lineEnd; ++next_) {
-            if (startsLayerCall(line.text[marks_.starts[next_] - line.start]))
-                held.layerCall = true;
-            else
-                held.refPoint = true;
+            const bool layerCall = startsLayerCall(line.text[marks_.starts[next_] - line.start]);
+            held.layerCall |= layerCall;
+            held.refPoint |= !layerCall;
         }
         return held;
     }
@@ -95,8 +97,8 @@ bool convertBlockLines(textfile::OpenFile& source, textfile::OpenFile& output, M
     const auto append = [&](std::string_view lines) {
         if (!lines.empty()) output.appendBytes(reinterpret_cast<const std::uint8_t*>(lines.data()), lines.size());
     };
+    std::size_t keywordAt = keywords.next();
     while (source.blockPosition() != source.blockSize()) {
-        const std::size_t keywordAt = keywords.next();
         // Nearly always the line with the keyword and the run before it lie
         // whole in the block, found in one step.
         std::string_view run;
@@ -114,6 +116,8 @@ bool convertBlockLines(textfile::OpenFile& source, textfile::OpenFile& output, M
         append(run);
         // One call of the rules in the loop, which keeps them inline.
         convertLineInBlock(line.text, keywords.heldIn(line), output);
+        // A line joined from two blocks ends in a block not marked yet.
+        keywordAt = line.start == textfile::OpenFile::BlockLine::joined ? keywords.next() : keywords.nextBehindLine();
     }
     return true;
 }
