@@ -37,11 +37,13 @@ static_assert(layerCallTail.size() - 4 + refPointTail.size() - 2 <= rewrittenGro
 // are rare in a scenery line, where E is in every longitude.
 [[gnu::always_inline]] inline bool holdsEqualsMark(std::string_view line) {
     static_assert(firstMark.size() == 4 && secondMark.size() == 4 && firstMark[2] == '=' && secondMark[2] == '=');
-    for (std::size_t at = line.find('=', 2); at != std::string_view::npos && at + 1 < line.size();
-         at = line.find('=', at + 1)) {
-        const char letter = line[at - 1];
-        if (line[at - 2] == ' ' && line[at + 1] == ' ' && (letter == firstMark[1] || letter == secondMark[1]))
-            return true;
+    constexpr std::size_t before = 2;  // the blank and the letter before the "="
+    if (line.size() < firstMark.size()) return false;
+    // An "=" of a mark has a blank behind it: the line's last byte is none.
+    const char* const end = line.data() + line.size() - 1;
+    for (const char* at = findByte(line.data() + before, end, '='); at != nullptr; at = findByte(at + 1, end, '=')) {
+        const char letter = at[-1];
+        if (at[-2] == ' ' && at[1] == ' ' && (letter == firstMark[1] || letter == secondMark[1])) return true;
     }
     return false;
 }

@@ -180,11 +180,20 @@ namespace detail {
 std::size_t searchText(std::string_view line, std::string_view sought);
 }  // namespace detail
 
+// The first byte in [from, end) (from at most end) that equals byte, or
+// null: the library's search, called straight, without the checks of a
+// search from a position in a string_view that a rule's caller has made.
+inline const char* findByte(const char* from, const char* end, char byte) {
+    return static_cast<const char*>(std::memchr(from, byte, static_cast<std::size_t>(end - from)));
+}
+
 // The position of the first place where sought matches line byte for byte.
 inline std::size_t search(std::string_view line, std::string_view sought) {
-    // npos, for none, is the largest count: one more is 0.
-    static_assert(std::string_view::npos + 1 == 0);
-    if (sought.size() == 1) return line.find(sought[0]) + 1;
+    if (sought.size() == 1) {
+        if (line.empty()) return 0;
+        const char* const found = findByte(line.data(), line.data() + line.size(), sought[0]);
+        return found == nullptr ? 0 : static_cast<std::size_t>(found - line.data()) + 1;
+    }
     return detail::searchText(line, sought);
 }
 
