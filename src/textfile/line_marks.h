@@ -40,29 +40,28 @@ struct LineMarks {
     // The first line end at or behind at (below capacity), or capacity: no
     // line end is marked from the block's size on.
     std::size_t lineEndFrom(std::size_t at) const {
-        std::size_t word = at / 64;
-        std::uint64_t bits = lineEnds[word] & (~std::uint64_t{0} << (at % 64));
-        while (bits == 0) {
-            if (++word == wordCount) return capacity;
-            bits = lineEnds[word];
-        }
-        return word * 64 + static_cast<std::size_t>(std::countr_zero(bits));
+        // Nearly always in at's own word.
+        if (const std::uint64_t bits = lineEnds[at / 64] >> (at % 64); bits != 0)
+            return at + static_cast<std::size_t>(std::countr_zero(bits));
+        for (std::size_t word = at / 64 + 1; word < wordCount; ++word)
+            if (lineEnds[word] != 0) return word * 64 + static_cast<std::size_t>(std::countr_zero(lineEnds[word]));
+        return capacity;
     }
 
     // Just behind the last line end in [from, limit), or from if there is
     // none (limit at most capacity).
     std::size_t behindLastLineEnd(std::size_t from, std::size_t limit) const {
         if (limit <= from) return from;
-        std::size_t word = (limit - 1) / 64;
-        // The bits of that word up to limit - 1.
-        std::uint64_t bits = lineEnds[word] & ~std::uint64_t{0} >> (63 - (limit - 1) % 64);
-        const std::size_t fromWord = from / 64;
-        while (bits == 0) {
-            if (word == fromWord) return from;
-            bits = lineEnds[--word];
-        }
-        const std::size_t found = word * 64 + 63 - static_cast<std::size_t>(std::countl_zero(bits));
-        return found >= from ? found + 1 : from;
+        const std::size_t last = limit - 1;
+        const auto behind = [from](std::size_t found) { return found >= from ? found + 1 : from; };
+        // Nearly always in the word of the byte before limit: its bits up to
+        // that byte, shifted to the top.
+        if (const std::uint64_t bits = lineEnds[last / 64] << (63 - last % 64); bits != 0)
+            return behind(last - static_cast<std::size_t>(std::countl_zero(bits)));
+        for (std::size_t word = last / 64; word-- > from / 64;)
+            if (lineEnds[word] != 0)
+                return behind(word * 64 + 63 - static_cast<std::size_t>(std::countl_zero(lineEnds[word])));
+        return from;
     }
 
 private:

@@ -74,6 +74,11 @@ TEST(LineMarks, LookUpsAgreeWithAWalkOverTheBits) {
             return (words[i / 64] >> (i % 64) & 1) != 0;
         };
         for (std::size_t from = 0; from <= LineMarks::capacity; from += 1 + random() % 9) {
+            if (from < LineMarks::capacity) {
+                std::size_t lineEnd = from;
+                while (lineEnd < LineMarks::capacity && !bit(marks.lineEnds, lineEnd)) ++lineEnd;
+                ASSERT_EQ(marks.lineEndFrom(from), lineEnd) << from;
+            }
             for (std::size_t end = from; end <= LineMarks::capacity; end += 1 + random() % 13) {
                 std::size_t stop = from;
                 while (stop < end && !bit(marks.oddBytes, stop)) ++stop;
