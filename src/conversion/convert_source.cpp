@@ -47,9 +47,11 @@ class MarkedKeywords {
 public:
     explicit MarkedKeywords(const textfile::OpenFile& source) : source_(source) {}
 
-    // The first keyword start at or after the source's next byte, or a
-    // place behind the block's end.
-    std::size_t next() {
+    // The keyword starts from the source's next byte on, in order, and a
+    // place behind the block's end behind them. The loop walks them with a
+    // cursor of its own, which stays in a register while the lines are
+    // copied.
+    const std::uint16_t* next() {
         const std::size_t at = source_.blockPosition();
         if (markedBlock_ != source_.blocksRead()) {
             marking_(source_.block(), source_.blockSize(), marks_);
@@ -57,23 +59,21 @@ public:
             next_ = 0;
         }
         while (marks_.starts[next_] < at) ++next_;
-        return marks_.starts[next_];
+        return &marks_.starts[next_];
     }
-    // The same right behind a line of the block that heldIn was given: its
-    // starts are passed, the next one lies behind it.
-    std::size_t nextBehindLine() const { return marks_.starts[next_]; }
 
-    // Which keywords line holds, which begins at or before the start found
-    // by next(); its starts are passed. A line that lies in the block has
-    // all its starts marked, and the two keywords' first letters differ,
-    // so the first byte of each start tells which keyword it is. A line
-    // joined from two blocks was not marked whole: it is looked at whole.
-    KeywordsHeld heldIn(const textfile::OpenFile::BlockLine& line) {
+    // Which keywords line holds, whose starts (if it lies in the block) are
+    // the first ones from start on; start is moved behind them. A line that
+    // lies in the block has all its starts marked, and the two keywords'
+    // first letters differ, so the first byte of each start tells which
+    // keyword it is. A line joined from two blocks was not marked whole: it
+    // is looked at whole.
+    static KeywordsHeld heldIn(const textfile::OpenFile::BlockLine& line, const std::uint16_t*& start) {
         if (line.start == textfile::OpenFile::BlockLine::joined) return holdsKeywords(line.text, ruleKeywords);
         const std::size_t lineEnd = line.start + line.text.size();
         KeywordsHeld held;
-        for (; marks_.starts[next_] < lineEnd; ++next_) {
-            const bool layerCall = startsLayerCall(line.text[marks_.starts[next_] - line.start]);
+        for (; *start < lineEnd; ++start) {
+            const bool layerCall = startsLayerCall(line.text[*start - line.start]);
             held.layerCall |= layerCall;
             held.refPoint |= !layerCall;
         }
@@ -85,7 +85,7 @@ private:
     const BlockMarking marking_ = widestMarking();
     std::uint64_t markedBlock_ = ~std::uint64_t{0};
     BlockMarks marks_;
-    std::size_t next_ = 0;  // the first start not passed in marks_.starts
+    std::size_t next_ = 0;  // in marks_.starts, at or before the first start not passed
 };
 
 // Converts the lines that follow in the source's block read, as readLine,
@@ -97,8 +97,9 @@ bool convertBlockLines(textfile::OpenFile& source, textfile::OpenFile& output, M
     const auto append = [&](std::string_view lines) {
         if (!lines.empty()) output.appendBytes(reinterpret_cast<const std::uint8_t*>(lines.data()), lines.size());
     };
-    std::size_t keywordAt = keywords.next();
+    const std::uint16_t* start = keywords.next();
     while (source.blockPosition() != source.blockSize()) {
+        const std::size_t keywordAt = *start;
         // Nearly always the line with the keyword and the run before it lie
         // whole in the block, found in one step.
         std::string_view run;
@@ -115,9 +116,9 @@ bool convertBlockLines(textfile::OpenFile& source, textfile::OpenFile& output, M
         }
         append(run);
         // One call of the rules in the loop, which keeps them inline.
-        convertLineInBlock(line.text, keywords.heldIn(line), output);
+        convertLineInBlock(line.text, MarkedKeywords::heldIn(line, start), output);
         // A line joined from two blocks ends in a block not marked yet.
-        keywordAt = line.start == textfile::OpenFile::BlockLine::joined ? keywords.next() : keywords.nextBehindLine();
+        if (line.start == textfile::OpenFile::BlockLine::joined) start = keywords.next();
     }
     return true;
 }
