@@ -70,8 +70,19 @@ public:
     // is looked at whole.
     static KeywordsHeld heldIn(const textfile::OpenFile::BlockLine& line, const std::uint16_t*& start) {
         if (line.start == textfile::OpenFile::BlockLine::joined) return holdsKeywords(line.text, ruleKeywords);
+        return heldBehind(line, start, KeywordsHeld{});
+    }
+    // heldIn for a line of the block that holds the start at start.
+    static KeywordsHeld heldInFrom(const textfile::OpenFile::BlockLine& line, const std::uint16_t*& start) {
+        const bool layerCall = startsLayerCall(line.text[*start++ - line.start]);
+        return heldBehind(line, start, KeywordsHeld{layerCall, !layerCall});
+    }
+
+private:
+    // held, with the keywords of the starts of line from start on added.
+    static KeywordsHeld heldBehind(const textfile::OpenFile::BlockLine& line, const std::uint16_t*& start,
+                                   KeywordsHeld held) {
         const std::size_t lineEnd = line.start + line.text.size();
-        KeywordsHeld held;
         for (; *start < lineEnd; ++start) {
             const bool layerCall = startsLayerCall(line.text[*start - line.start]);
             held.layerCall |= layerCall;
@@ -80,7 +91,6 @@ public:
         return held;
     }
 
-private:
     const textfile::OpenFile& source_;
     const BlockMarking marking_ = widestMarking();
     std::uint64_t markedBlock_ = ~std::uint64_t{0};
@@ -104,7 +114,10 @@ bool convertBlockLines(textfile::OpenFile& source, textfile::OpenFile& output, M
         // whole in the block, found in one step.
         std::string_view run;
         textfile::OpenFile::BlockLine line;
-        if (!source.takeLinesThrough(keywordAt, run, line)) {
+        KeywordsHeld held;
+        if (source.takeLinesThrough(keywordAt, run, line)) [[likely]] {
+            held = MarkedKeywords::heldInFrom(line, start);
+        } else {
             // The run goes out before the next line is taken: taking it may
             // read the next block over this one.
             append(source.takeWholeLines(keywordAt));
@@ -113,10 +126,11 @@ bool convertBlockLines(textfile::OpenFile& source, textfile::OpenFile& output, M
             const std::optional<textfile::OpenFile::BlockLine> taken = source.takeLine();
             if (!taken) return false;
             line = *taken;
+            held = MarkedKeywords::heldIn(line, start);
         }
         append(run);
         // One call of the rules in the loop, which keeps them inline.
-        convertLineInBlock(line.text, MarkedKeywords::heldIn(line, start), output);
+        convertLineInBlock(line.text, held, output);
         // A line joined from two blocks ends in a block not marked yet.
         if (line.start == textfile::OpenFile::BlockLine::joined) start = keywords.next();
     }
