@@ -15,11 +15,15 @@
 //
 //   source.block()             512 bytes read by the file layer (refill)
 //     -> MarkedKeywords        one pass (markBlock16/32): the keyword starts
-//     -> convertBlockLines     the lines before the next keyword start:
-//                              source.takeWholeLines -> output.appendBytes,
-//                              a run at once; the line with it:
-//                              source.takeLine -> convertLineInBlock
-//                              -> output.appendLine (head, tail, CR LF)
+//     -> convertBlockLines     the line with the next keyword start and
+//                              the run of lines before it, in one step:
+//                              source.takeLinesThrough; the run
+//                              -> output.appendBytes at once, the line
+//                              -> convertLineInBlock -> output.appendLine
+//                              (head, tail, CR LF); where they are not
+//                              both whole in the block, the run by
+//                              source.takeWholeLines and the line by
+//                              source.takeLine (joined over the block end)
 //     -> output block full     written out by the file layer (writeOut)
 //
 // The file layer marks where the block's lines end and which bytes in it
