@@ -233,7 +233,7 @@ void OpenFile::failFull(FileOperation operation, Site site) {
 void OpenFile::writeOut(Site site) {
     const std::size_t size = count_;
     count_ = 0;  // what fails here is not written again
-    send(site, buffer_.data(), size);
+    send(site, filling_, size);
 }
 
 void OpenFile::appendAcross(const std::uint8_t* data, std::size_t size) {
@@ -241,15 +241,29 @@ void OpenFile::appendAcross(const std::uint8_t* data, std::size_t size) {
     // the rest written from where they lie; what is left kept.
     if (count_ != 0) {
         const std::size_t take = bufferSize - count_;
-        std::memcpy(buffer_.data() + count_, data, take);
+        std::memcpy(filling_ + count_, data, take);
         data += take;
         size -= take;
         count_ = 0;  // what fails here is not written again
-        send(Site::writeLine, buffer_.data(), bufferSize);
+        send(Site::writeLine, filling_, bufferSize);
     }
     for (; size >= bufferSize; data += bufferSize, size -= bufferSize) send(Site::writeLine, data, bufferSize);
-    std::memcpy(buffer_.data(), data, size);
+    std::memcpy(filling_, data, size);
     count_ = size;
+}
+
+void OpenFile::sendFilled() {
+    std::uint8_t* block = filling_;
+    std::size_t filled = count_;
+    count_ = 0;  // what fails here is not written again
+    for (; filled >= bufferSize; block += bufferSize, filled -= bufferSize) send(Site::writeLine, block, bufferSize);
+    if (block > buffer_.data() + Buffer::lastFillStart) {
+        // Less than a block is left, behind the blocks sent.
+        std::memcpy(buffer_.data(), block, filled);
+        block = buffer_.data();
+    }
+    filling_ = block;
+    count_ = filled;
 }
 
 void OpenFile::put(const std::uint8_t* data, std::size_t size) {
