@@ -190,13 +190,17 @@ void OpenFile::readLineGenerally(TextLine& line) {
 }
 
 bool OpenFile::atEndOfData() {
-    // A byte waiting in the block of a disk file: more data, unless it is 0x1A.
-    if (mode_ == FileMode::reading && kind_ == FileKind::disk && dataRemaining_ && position_ != count_ &&
-        buffer_[position_] != ctrlZ)
-        return false;
+    const Site site = Site::atEndOfData;
     // A line begun in the block before is still to be read.
     if (carrySize_ != 0) return false;
-    const Site site = Site::atEndOfData;
+    // A disk file read, as peekByte takes it: more data while a byte is
+    // waiting in the block or the next block brings one, unless it is 0x1A.
+    if (mode_ == FileMode::reading && kind_ == FileKind::disk) {
+        if (!dataRemaining_ || (position_ == count_ && !refill(site))) return true;
+        if (buffer_[position_] != ctrlZ) return false;
+        dataRemaining_ = false;
+        return true;
+    }
     if (mode_ != FileMode::reading) throw RunError(54, site);
     if (kind_ == FileKind::keyboard) throw RunError(5, site);
     std::uint8_t byte = 0;
@@ -247,7 +251,7 @@ void OpenFile::appendAcross(const std::uint8_t* data, std::size_t size) {
         send(Site::writeLine, filling_, bufferSize);
     }
     for (; size >= bufferSize; data += bufferSize, size -= bufferSize) send(Site::writeLine, data, bufferSize);
-    std::memcpy(filling_, data, size);
+    if (size != 0) std::memcpy(filling_, data, size);
     count_ = size;
 }
 
