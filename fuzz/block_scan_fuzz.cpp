@@ -35,7 +35,7 @@ using tolmar::conversion::BlockMarks;
 using tolmar::textfile::LineMarks;
 
 using Mark = void (*)(const std::uint8_t*, std::size_t, BlockMarks&);
-using LineMark = std::size_t (*)(const std::uint8_t*, std::size_t, LineMarks&);
+using LineMark = void (*)(const std::uint8_t*, std::size_t, LineMarks&);
 // As far as either marking reads.
 using Block = std::array<std::uint8_t, std::max(BlockMarks::scanReach, LineMarks::scanReach)>;
 
@@ -52,17 +52,16 @@ void checkMarking(const Block& block, std::size_t size) {
         FUZZ_CHECK(fast == plain);
     }
     LineMarks plainLines;
-    const std::size_t plainFirstOdd = tolmar::textfile::markLinesPlain(block.data(), size, plainLines);
+    tolmar::textfile::markLinesPlain(block.data(), size, plainLines);
     std::vector<LineMark> lineWidths = {tolmar::textfile::markLines16, tolmar::textfile::widestLineMarking()};
     if (tolmar::wideLanesAvailable()) lineWidths.push_back(tolmar::textfile::markLines32);
     for (const LineMark mark : lineWidths) {
         LineMarks fast;
         fast.lineEnds.fill(~std::uint64_t{0});
         fast.oddBytes.fill(~std::uint64_t{0});
-        const std::size_t firstOdd = mark(block.data(), size, fast);
+        mark(block.data(), size, fast);
         FUZZ_CHECK(fast.lineEnds == plainLines.lineEnds);
         FUZZ_CHECK(fast.oddBytes == plainLines.oddBytes);
-        FUZZ_CHECK(firstOdd == plainFirstOdd);
     }
 }
 

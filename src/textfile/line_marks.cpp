@@ -21,9 +21,8 @@ constexpr std::array<std::uint8_t, 32> specialLookUpRow = [] {
 // Each step of width bytes compared whole, the top bits of its comparisons
 // gathered into one bit each: the special bytes, and the CRs with a LF
 // behind them (the step one byte further on). whole: the block is 512 bytes.
-// The first odd byte is looked for only where a word holds one.
 template <std::size_t width, bool whole>
-[[gnu::always_inline]] inline std::size_t markLinesIn(const std::uint8_t* block, std::size_t size, LineMarks& marks) {
+[[gnu::always_inline]] inline void markLinesIn(const std::uint8_t* block, std::size_t size, LineMarks& marks) {
     using Chars = typename Lanes<width>::Chars;
     std::uint64_t crBelow = 0;  // the top CR of a CR LF of the word before
     Chars specialRow;
@@ -66,45 +65,39 @@ template <std::size_t width, bool whole>
     // The block's last byte has no LF behind it: a CR there was paired with
     // the byte behind the block above, and is odd (the LF's bit fell off
     // the top).
-    if constexpr (whole) {
-        marks.oddBytes[LineMarks::wordCount - 1] |= crBelow << 63;
-        size = LineMarks::capacity;
-    }
-    // The odd bits of every word together, read back once the loop is done
-    // (kept in a register through it, they cost the loop registers saved).
-    std::uint64_t anyOdd = 0;
-    for (const std::uint64_t odd : marks.oddBytes) anyOdd |= odd;
-    return anyOdd == 0 ? size : marks.firstOddByte(0, size);
+    if constexpr (whole) marks.oddBytes[LineMarks::wordCount - 1] |= crBelow << 63;
 }
 
 template <std::size_t width>
-[[gnu::always_inline]] inline std::size_t markLinesWith(const std::uint8_t* block, std::size_t size,
-                                                        LineMarks& marks) {
-    if (size >= LineMarks::capacity) return markLinesIn<width, true>(block, size, marks);
-    if (size != 0) return markLinesIn<width, false>(block, size, marks);
-    marks = LineMarks{};
-    return 0;
+[[gnu::always_inline]] inline void markLinesWith(const std::uint8_t* block, std::size_t size, LineMarks& marks) {
+    if (size >= LineMarks::capacity) {
+        markLinesIn<width, true>(block, size, marks);
+    } else if (size != 0) {
+        markLinesIn<width, false>(block, size, marks);
+    } else {
+        marks = LineMarks{};
+    }
 }
 
 }  // namespace
 
-std::size_t markLines16(const std::uint8_t* block, std::size_t size, LineMarks& marks) {
-    return markLinesWith<16>(block, size, marks);
+void markLines16(const std::uint8_t* block, std::size_t size, LineMarks& marks) {
+    markLinesWith<16>(block, size, marks);
 }
 
-[[gnu::target("avx2"), gnu::flatten]] std::size_t markLines32(const std::uint8_t* block, std::size_t size,
-                                                              LineMarks& marks) {
-    return markLinesWith<32>(block, size, marks);
+[[gnu::target("avx2"), gnu::flatten]] void markLines32(const std::uint8_t* block, std::size_t size,
+                                                       LineMarks& marks) {
+    markLinesWith<32>(block, size, marks);
 }
 
 LineMarking widestLineMarking() { return wideLanesAvailable() ? markLines32 : markLines16; }
 #else
 // Without SSE2 every width is one byte a step.
-std::size_t markLines16(const std::uint8_t* block, std::size_t size, LineMarks& marks) {
-    return markLinesPlain(block, size, marks);
+void markLines16(const std::uint8_t* block, std::size_t size, LineMarks& marks) {
+    markLinesPlain(block, size, marks);
 }
-std::size_t markLines32(const std::uint8_t* block, std::size_t size, LineMarks& marks) {
-    return markLinesPlain(block, size, marks);
+void markLines32(const std::uint8_t* block, std::size_t size, LineMarks& marks) {
+    markLinesPlain(block, size, marks);
 }
 LineMarking widestLineMarking() { return markLines16; }
 #endif

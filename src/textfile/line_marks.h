@@ -68,23 +68,19 @@ private:
 };
 
 // The marks of block[0, size), one byte at a time: the reference the
-// marking in steps is checked against. Gives the first odd byte, or the
-// size (at most capacity) where there is none.
-inline std::size_t markLinesPlain(const std::uint8_t* block, std::size_t size, LineMarks& marks) {
+// marking in steps is checked against.
+inline void markLinesPlain(const std::uint8_t* block, std::size_t size, LineMarks& marks) {
     marks.lineEnds.fill(0);
     marks.oddBytes.fill(0);
     if (size > LineMarks::capacity) size = LineMarks::capacity;
-    std::size_t firstOdd = size;
     for (std::size_t i = 0; i < size; ++i) {
         if (block[i] == cr && i + 1 < size && block[i + 1] == lf) {
             ++i;
             marks.lineEnds[i / 64] |= std::uint64_t{1} << (i % 64);
         } else if (specialBytes[block[i]]) {
             marks.oddBytes[i / 64] |= std::uint64_t{1} << (i % 64);
-            firstOdd = std::min(firstOdd, i);
         }
     }
-    return firstOdd;
 }
 
 // The bits below byte limit of word.
@@ -94,14 +90,13 @@ constexpr std::uint64_t bitsBefore(std::size_t limit, std::size_t word) {
     return (std::uint64_t{1} << (limit - word * 64)) - 1;
 }
 
-using LineMarking = std::size_t (*)(const std::uint8_t* block, std::size_t size, LineMarks& marks);
+using LineMarking = void (*)(const std::uint8_t* block, std::size_t size, LineMarks& marks);
 
 // The marks of block[0, size) (size at most 512) in width-byte steps: 16
 // (SSE2) or 32 (AVX2, only where wideLanesAvailable()); the widest this
-// CPU has, taken once. Each reads block[0, LineMarks::scanReach) and gives
-// the first odd byte, or size, as markLinesPlain.
-std::size_t markLines16(const std::uint8_t* block, std::size_t size, LineMarks& marks);
-std::size_t markLines32(const std::uint8_t* block, std::size_t size, LineMarks& marks);
+// CPU has, taken once. Each reads block[0, LineMarks::scanReach).
+void markLines16(const std::uint8_t* block, std::size_t size, LineMarks& marks);
+void markLines32(const std::uint8_t* block, std::size_t size, LineMarks& marks);
 LineMarking widestLineMarking();
 
 }  // namespace tolmar::textfile

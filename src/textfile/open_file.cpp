@@ -74,7 +74,8 @@ bool OpenFile::refill(Site site) {
 }
 
 void OpenFile::markLines() {
-    firstOddByte_ = marking_(buffer_.data(), count_, marks_);
+    marking_(buffer_.data(), count_, marks_);
+    firstOddByte_ = marks_.firstOddByte(0, count_);
 }
 
 // The next byte without taking it; false at the end of the data.

@@ -48,17 +48,14 @@ TEST(LineMarks, MarkingOfEveryWidthAgreesWithTheByteByByteMarking) {
         if (size >= 2 && round % 3 == 0) block[size - 2] = cr, block[size - 1] = lf;
         if (size >= 1 && round % 5 == 0) block[size - 1] = cr, block[size] = lf;
         LineMarks plain;
-        const std::size_t plainFirstOdd = markLinesPlain(block.data(), size, plain);
-        // The first odd byte, or the size, as the marks give it.
-        ASSERT_EQ(plainFirstOdd, plain.firstOddByte(0, size)) << "round " << round;
+        markLinesPlain(block.data(), size, plain);
         for (const Marking& marking : markings()) {
             LineMarks fast;
             fast.lineEnds.fill(~std::uint64_t{0});  // what a block before left
             fast.oddBytes.fill(~std::uint64_t{0});
-            const std::size_t firstOdd = marking.mark(block.data(), size, fast);
+            marking.mark(block.data(), size, fast);
             ASSERT_EQ(fast.lineEnds, plain.lineEnds) << marking.name << ", round " << round << ", size " << size;
             ASSERT_EQ(fast.oddBytes, plain.oddBytes) << marking.name << ", round " << round << ", size " << size;
-            ASSERT_EQ(firstOdd, plainFirstOdd) << marking.name << ", round " << round << ", size " << size;
         }
     }
 }
