@@ -191,13 +191,17 @@ void OpenFile::readLineGenerally(TextLine& line) {
 }
 
 bool OpenFile::atEndOfData() {
-    // A byte waiting in the block of a disk file: more data, unless it is 0x1A.
-    if (mode_ == FileMode::reading && kind_ == FileKind::disk && dataRemaining_ && position_ != count_ &&
-        buffer_[position_] != ctrlZ)
-        return false;
+    const Site site = Site::atEndOfData;
     // A line begun in the block before is still to be read.
     if (carrySize_ != 0) return false;
-    const Site site = Site::atEndOfData;
+    // A disk file read, as peekByte takes it: more data while a byte is
+    // waiting in the block or the next block brings one, unless it is 0x1A.
+    if (mode_ == FileMode::reading && kind_ == FileKind::disk) {
+        if (!dataRemaining_ || (position_ == count_ && !refill(site))) return true;
+        if (buffer_[position_] != ctrlZ) return false;
+        dataRemaining_ = false;
+        return true;
+    }
     if (mode_ != FileMode::reading) throw RunError(54, site);
     if (kind_ == FileKind::keyboard) throw RunError(5, site);
     std::uint8_t byte = 0;
@@ -233,7 +237,7 @@ void OpenFile::failFull(FileOperation operation, Site site) {
 void OpenFile::writeOut(Site site) {
     const std::size_t size = count_;
     count_ = 0;  // what fails here is not written again
-    send(site, buffer_.data(), size);
+    send(site, filling_, size);
 }
 
 void OpenFile::appendAcross(const std::uint8_t* data, std::size_t size) {
@@ -241,15 +245,29 @@ void OpenFile::appendAcross(const std::uint8_t* data, std::size_t size) {
     // the rest written from where they lie; what is left kept.
     if (count_ != 0) {
         const std::size_t take = bufferSize - count_;
-        std::memcpy(buffer_.data() + count_, data, take);
+        std::memcpy(filling_ + count_, data, take);
         data += take;
         size -= take;
         count_ = 0;  // what fails here is not written again
-        send(Site::writeLine, buffer_.data(), bufferSize);
+        send(Site::writeLine, filling_, bufferSize);
     }
     for (; size >= bufferSize; data += bufferSize, size -= bufferSize) send(Site::writeLine, data, bufferSize);
-    std::memcpy(buffer_.data(), data, size);
+    if (size != 0) std::memcpy(filling_, data, size);
     count_ = size;
+}
+
+void OpenFile::sendFilled() {
+    std::uint8_t* block = filling_;
+    std::size_t filled = count_;
+    count_ = 0;  // what fails here is not written again
+    for (; filled >= bufferSize; block += bufferSize, filled -= bufferSize) send(Site::writeLine, block, bufferSize);
+    if (block > buffer_.data() + Buffer::lastFillStart) {
+        // Less than a block is left, behind the blocks sent.
+        std::memcpy(buffer_.data(), block, filled);
+        block = buffer_.data();
+    }
+    filling_ = block;
+    count_ = filled;
 }
 
 void OpenFile::put(const std::uint8_t* data, std::size_t size) {

@@ -108,7 +108,7 @@ public:
     // starts where this left off).
     inline std::optional<BlockLine> takeLine();
     // Bytes appended to the output's block as they stand; the block goes
-    // out each time it is full.
+    // out each time it is full, in the same call.
     inline void appendBytes(const std::uint8_t* data, std::size_t size);
     // The line head and tail make, and CR LF, appended so.
     inline void appendLine(std::string_view head, std::string_view tail);
@@ -129,11 +129,16 @@ private:
     bool refill(Site site);
     bool peekByte(std::uint8_t& byte, Site site);
     void put(const std::uint8_t* data, std::size_t size);
-    // appendBytes for a piece that fills the block being filled (count_ +
-    // size at least bufferSize).
+    // appendBytes for a piece that fills the block being filled and is
+    // larger than the room behind it, or fills an empty one (whose whole
+    // blocks go out from where they lie).
     void appendAcross(const std::uint8_t* data, std::size_t size);
-    // appendLine for a line that does not fit in the block being filled.
+    // appendLine for a line larger than the room.
     void appendLineAcross(std::string_view head, std::string_view tail);
+    // The whole blocks of what the block being filled and the room behind
+    // it hold (at least one) out to the file; what is left of them is the
+    // block being filled.
+    void sendFilled();
     // The block filled so far out to the file, and the block emptied.
     void writeOut(Site site);
     void send(Site site, const std::uint8_t* block, std::size_t size);
@@ -172,9 +177,21 @@ private:
     // the line lies whole where it ends in the block. readLine starts with
     // them. The block starts a cache line, so that the system's copies into
     // and out of it touch the fewest lines.
+    //
+    // A file written fills its block at filling_, which moves on from the
+    // block's place a block at a time as blocks go out, so that what is
+    // left of a piece once a block is full need not move: it is the next
+    // block's start. Behind the block being filled
+    // lies room enough for a piece of writeRoom bytes appended whole (a run
+    // of a block's lines, a line of the blocks rewritten); where the room
+    // runs out, what the block holds moves back to the start.
     class Buffer {
     public:
         static constexpr std::size_t carryRoom = bufferSize;
+        static constexpr std::size_t writeRoom = 3 * bufferSize;
+        static constexpr std::size_t writeSpan = 8 * bufferSize;
+        // The farthest a block being filled may start from data().
+        static constexpr std::size_t lastFillStart = writeSpan - (bufferSize - 1) - writeRoom;
         std::uint8_t* data() { return bytes_.data() + carryRoom; }
         const std::uint8_t* data() const { return bytes_.data() + carryRoom; }
         std::uint8_t& operator[](std::size_t at) { return bytes_[carryRoom + at]; }
@@ -183,10 +200,12 @@ private:
         std::uint8_t* carried(std::size_t size) { return data() - size; }
 
     private:
-        alignas(64) std::array<std::uint8_t, carryRoom + blockReach> bytes_{};
+        alignas(64) std::array<std::uint8_t, carryRoom + std::max(blockReach, writeSpan)> bytes_{};
     };
     static_assert(Buffer::carryRoom % 64 == 0 && Buffer::carryRoom >= bufferSize - 1);
+    static_assert(Buffer::writeRoom >= 2 * bufferSize + 18 && Buffer::lastFillStart >= bufferSize);
     Buffer buffer_;
+    std::uint8_t* filling_ = buffer_.data();  // the block being filled, of a file written
     std::size_t carrySize_ = 0;
     // The line marks of the block read, for takeWholeLines and takeLine.
     LineMarking marking_ = widestLineMarking();
@@ -225,11 +244,15 @@ inline std::optional<OpenFile::BlockLine> OpenFile::takeLine() {
     return BlockLine{std::string_view(reinterpret_cast<const char*>(buffer_.data()) + start, lfAt - 1 - start), start};
 }
 
-// Inline: the conversion's loop appends every line through these.
+// Inline: the conversion's loop appends every line through these. A piece
+// the room takes whole is copied in one go, and the block goes out from
+// there once it is full; only a larger one, or one that fills an empty
+// block, takes appendAcross.
 inline void OpenFile::appendBytes(const std::uint8_t* data, std::size_t size) {
-    if (count_ + size < bufferSize) {
-        std::memcpy(buffer_.data() + count_, data, size);
+    if (count_ + size < bufferSize || (count_ != 0 && size <= Buffer::writeRoom)) {
+        std::memcpy(filling_ + count_, data, size);
         count_ += size;
+        if (count_ >= bufferSize) sendFilled();
         return;
     }
     appendAcross(data, size);
@@ -237,13 +260,14 @@ inline void OpenFile::appendBytes(const std::uint8_t* data, std::size_t size) {
 
 inline void OpenFile::appendLine(std::string_view head, std::string_view tail) {
     const std::size_t size = head.size() + tail.size();
-    if (count_ + size + 2 < bufferSize) {
-        std::uint8_t* at = buffer_.data() + count_;
+    if (size + 2 <= Buffer::writeRoom) {
+        std::uint8_t* at = filling_ + count_;
         std::memcpy(at, head.data(), head.size());
         if (!tail.empty()) std::memcpy(at + head.size(), tail.data(), tail.size());
         at[size] = cr;
         at[size + 1] = lf;
         count_ += size + 2;
+        if (count_ >= bufferSize) sendFilled();
         return;
     }
     appendLineAcross(head, tail);

@@ -260,11 +260,12 @@ TEST(OutOfMemory, NoRoomForAFileBeingOpenedIs7) {
 
 TEST(OutOfMemory, NoRoomForTheTextOfALineIs14AndKeepsTheLinesBefore) {
     ProgramRun run(answerThenKey);
-    run.disk.addFile("/work/SCENE.SCM", "Area( 5 x 8 )\r\nLayerCall( x 8 )\r\n" + std::string(3000, 'x') + "\r\nEnd\r\n");
+    run.disk.addFile("/work/SCENE.SCM", "Area( 5 x 8 )\r\nLayerCall( x 8 )\r\n" + std::string(12000, 'x') + "\r\nEnd\r\n");
     int status = 0;
     {
-        // The long line grows past this size while it is read.
-        AllocationLimit limit(2048, 0, 1);
+        // The long line grows past this size while it is read; a file's
+        // entry with its block buffer stays below it.
+        AllocationLimit limit(8192, 0, 1);
         status = run.start();
         EXPECT_EQ(limit.refused(), 1);
     }

@@ -228,6 +228,37 @@ TEST(WriteLine, BytesAsTheyAreAndBlocksOf512) {
     EXPECT_EQ(fs.paths(), std::vector<std::string>{"/work/OUTPUT.SCA"});
 }
 
+TEST(WriteLine, LinesAroundTheRoomBehindTheBlockGoOutAsBlocksOnceFull) {
+    // Lines of sizes about the most the room behind the block takes whole
+    // (1,536 bytes with CR LF), after the block holds 0, 3 or 511 bytes,
+    // many of them: each whole block is out once the line that fills it is
+    // written, and the block being filled comes back to its place.
+    for (const std::size_t lead : {std::size_t{0}, std::size_t{1}, std::size_t{509}}) {
+        for (const std::size_t size : {1532u, 1533u, 1534u, 1535u, 3000u}) {
+            SCOPED_TRACE(std::to_string(lead) + " then " + std::to_string(size));
+            FakeFileSystem fs;
+            FileTable files(fs);
+            files.openForWriting(2, "OUTPUT.SCA");
+            std::string expected;
+            if (lead != 0) {
+                files.writeLine(2, std::string(lead, '-'));
+                expected += std::string(lead, '-') + "\r\n";
+            }
+            for (int i = 0; i < 12; ++i) {
+                const std::string line(size, static_cast<char>('a' + i));
+                files.writeLine(2, line);
+                expected += line + "\r\n";
+                ASSERT_EQ(fs.content("/work/OUTPUT.SCA"), expected.substr(0, expected.size() / 512 * 512)) << i;
+            }
+            files.closeAll();
+            EXPECT_EQ(fs.content("/work/OUTPUT.SCA"), expected);
+            std::vector<std::size_t> sizes(expected.size() / 512, 512);
+            if (expected.size() % 512 != 0) sizes.push_back(expected.size() % 512);
+            EXPECT_EQ(fs.writeSizes(), sizes);
+        }
+    }
+}
+
 TEST(OpenForWriting, OldContentStaysUntilFirstWriteOut) {
     FakeFileSystem fs;
     fs.addFile("/work/output.sca", std::string(2000, 'o'));

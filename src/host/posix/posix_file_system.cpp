@@ -239,6 +239,18 @@ std::optional<OpenedFile> PosixFileSystem::create(const std::string& hostPath) {
 }
 
 std::size_t PosixFileSystem::read(FileHandle handle, std::uint8_t* buffer, std::size_t size) {
+    // A file that does not wait: one read, nearly always; after an
+    // interruption the loop below reads again.
+    if (!useFor(handle).waits) {
+        const ssize_t got = ::read(descriptorOf(handle), buffer, size);
+        if (got >= 0) return static_cast<std::size_t>(got);
+        if (errno != EINTR) raiseErrno(errno);
+        checkTermination();
+    }
+    return readWaiting(handle, buffer, size);
+}
+
+std::size_t PosixFileSystem::readWaiting(FileHandle handle, std::uint8_t* buffer, std::size_t size) {
     const int fd = descriptorOf(handle);
     const Use& use = useFor(handle);
     const bool polled = use.waits;
@@ -256,9 +268,23 @@ std::size_t PosixFileSystem::read(FileHandle handle, std::uint8_t* buffer, std::
 }
 
 std::size_t PosixFileSystem::write(FileHandle handle, const std::uint8_t* data, std::size_t size) {
+    // A file that does not wait takes the whole block in one write, nearly
+    // always; what is left after a short or interrupted write, the loop
+    // below writes as it would have.
+    if (size != 0 && !useFor(handle).waits) {
+        const ssize_t put = ::write(descriptorOf(handle), data, size);
+        if (put == static_cast<ssize_t>(size)) return size;
+        if (put == 0) return 0;
+        if (put > 0) return writeFrom(handle, data, size, static_cast<std::size_t>(put));
+        if (errno != EINTR) raiseErrno(errno);
+        checkTermination();
+    }
+    return writeFrom(handle, data, size, 0);
+}
+
+std::size_t PosixFileSystem::writeFrom(FileHandle handle, const std::uint8_t* data, std::size_t size, std::size_t done) {
     const int fd = descriptorOf(handle);
     const bool polled = useFor(handle).waits;
-    std::size_t done = 0;
     while (done < size) {
         if (polled) waitUntilReady(fd, POLLOUT, -1);
         ssize_t put = ::write(fd, data + done, size - done);

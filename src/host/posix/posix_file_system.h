@@ -75,6 +75,10 @@ private:
     Resolution resolve(const std::vector<std::string>& components);
     OpenedFile remember(const std::string& hostPath, int accessMode);
     Use& useOf(FileHandle handle);
+    // read and write from their first call on, for a file that waits, or
+    // after an interruption (write: with done bytes of data written).
+    std::size_t readWaiting(FileHandle handle, std::uint8_t* buffer, std::size_t size);
+    std::size_t writeFrom(FileHandle handle, const std::uint8_t* data, std::size_t size, std::size_t done);
     // The same for reading and writing, which run for every block and need
     // not make room for a descriptor the table does not hold (a plain file
     // opened before any that waits).
