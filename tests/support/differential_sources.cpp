@@ -114,6 +114,21 @@ std::vector<DifferentialSource> keywordAndLongLines() {
                                "CR at the block's end, then " + std::to_string(next.empty() ? -1 : next[0])});
         }
     }
+    // A line with both keywords, or one twice, over the first block's end
+    // at every place: either keyword before the end, across it or behind
+    // it; and such a line ended by the data at the block's end or just
+    // behind it.
+    for (const std::string& line : {std::string("  LayerCall( :L 8 ) ; RefPoint x"),
+                                    std::string("RefPoint( 7 ) ; l\xA6yerCall REFP\xA7INT"),
+                                    std::string("refpoint refpoint ( 7 x 0.5 )")}) {
+        for (std::size_t before = 0; before <= line.size() + 2; ++before) {
+            const std::string lead = "ab\r\n" + std::string(512 - 4 - 2 - before, 'w') + "\r\n";
+            sources.push_back({lead + line + "\r\ncd\r\n", "keywords over the block end, " + std::to_string(before) +
+                                                                  " bytes before it: " + line});
+            sources.push_back({lead + line, "keywords over the block end, ended by the data, " +
+                                                std::to_string(before) + " bytes before it: " + line});
+        }
+    }
     sources.push_back({"", "empty"});
     sources.push_back({"\x1A" "ab\r\n", "0x1A first"});
     return sources;

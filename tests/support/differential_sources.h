@@ -34,8 +34,9 @@ std::string keywordLinesSource();
 // keywordLinesSource.
 std::vector<DifferentialSource> bytesAtEveryPlace();
 
-// Every line a keyword line, both keywords in a line, lines of every length
-// around the block size, the limit, a CR at the block's end, empty sources.
+// Every line a keyword line, both keywords in a line (also over the block
+// end at every place), lines of every length around the block size, the
+// limit, a CR at the block's end, empty sources.
 std::vector<DifferentialSource> keywordAndLongLines();
 
 }  // namespace tolmar::testing
