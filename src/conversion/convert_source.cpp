@@ -70,11 +70,33 @@ public:
     // the first ones from start on; start is moved behind them. A line that
     // lies in the block has all its starts marked, and the two keywords'
     // first letters differ, so the first byte of each start tells which
-    // keyword it is. A line joined from two blocks was not marked whole: it
-    // is looked at whole.
+    // keyword it is.
     static KeywordsHeld heldIn(const textfile::OpenFile::BlockLine& line, const std::uint16_t*& start) {
-        if (line.start == textfile::OpenFile::BlockLine::joined) return holdsKeywords(line.text, ruleKeywords);
         return heldBehind(line, start, KeywordsHeld{});
+    }
+    // heldIn for a line joined from two blocks, which began at lineAt in
+    // the block before, taken while the marks are still that block's: its
+    // starts from start on all lie in the part carried from there. The
+    // starts of the part from the block read now are those before the
+    // line's end there, marked here. Only a keyword over the seam is in
+    // neither. start is left at the first start behind the line.
+    KeywordsHeld heldInJoined(const textfile::OpenFile::BlockLine& line, std::size_t lineAt,
+                              const std::uint16_t*& start) {
+        KeywordsHeld held;
+        for (; *start != BlockMarks::noStart; ++start) addStartAt(line.text[*start - lineAt], held);
+        const std::size_t seam = line.carried;
+        if (seam == line.text.size()) {
+            start = next();
+            return held;
+        }
+        const KeywordsHeld over = holdsKeywordsOver(line.text, seam, ruleKeywords);
+        held.layerCall |= over.layerCall;
+        held.refPoint |= over.refPoint;
+        markBlockRead();
+        const char* const part = line.text.data() + seam;
+        const std::size_t partSize = line.text.size() - seam;
+        for (start = marks_.starts.data(); *start < partSize; ++start) addStartAt(part[*start], held);
+        return held;
     }
     // heldIn for a line of the block that holds the start at start.
     static KeywordsHeld heldInFrom(const textfile::OpenFile::BlockLine& line, const std::uint16_t*& start) {
@@ -83,15 +105,23 @@ public:
     }
 
 private:
+    void markBlockRead() {
+        if (markedBlock_ == source_.blocksRead()) return;
+        marking_(source_.block(), source_.blockSize(), marks_);
+        markedBlock_ = source_.blocksRead();
+        next_ = 0;
+    }
+    // held, with the keyword whose start is first added.
+    static void addStartAt(char first, KeywordsHeld& held) {
+        const bool layerCall = startsLayerCall(first);
+        held.layerCall |= layerCall;
+        held.refPoint |= !layerCall;
+    }
     // held, with the keywords of the starts of line from start on added.
     static KeywordsHeld heldBehind(const textfile::OpenFile::BlockLine& line, const std::uint16_t*& start,
                                    KeywordsHeld held) {
         const std::size_t lineEnd = line.start + line.text.size();
-        for (; *start < lineEnd; ++start) {
-            const bool layerCall = startsLayerCall(line.text[*start - line.start]);
-            held.layerCall |= layerCall;
-            held.refPoint |= !layerCall;
-        }
+        for (; *start < lineEnd; ++start) addStartAt(line.text[*start - line.start], held);
         return held;
     }
 
@@ -127,16 +157,18 @@ bool convertBlockLines(textfile::OpenFile& source, textfile::OpenFile& output, M
             append(source.takeWholeLines(keywordAt));
             if (source.blockPosition() == source.blockSize()) break;
             // The next line holds the keyword, or is not whole in the block.
+            const std::size_t lineAt = source.blockPosition();
             const std::optional<textfile::OpenFile::BlockLine> taken = source.takeLine();
             if (!taken) return false;
             line = *taken;
-            held = MarkedKeywords::heldIn(line, start);
+            if (line.start == textfile::OpenFile::BlockLine::joined) [[unlikely]]
+                held = keywords.heldInJoined(line, lineAt, start);
+            else
+                held = MarkedKeywords::heldIn(line, start);
         }
         append(run);
         // One call of the rules in the loop, which keeps them inline.
         convertLineInBlock(line.text, held, output);
-        // A line joined from two blocks ends in a block not marked yet.
-        if (line.start == textfile::OpenFile::BlockLine::joined) start = keywords.next();
     }
     return true;
 }

@@ -175,6 +175,25 @@ inline KeywordsHeld holdsKeywords(std::string_view line, const KeywordPair& pair
     return held;
 }
 
+// holdsKeywords for the places over line[seam - 1] and line[seam] only (0 <
+// seam < size): each such place covers line[seam] at an offset other than
+// the first, so that byte alone is probed.
+inline KeywordsHeld holdsKeywordsOver(std::string_view line, std::size_t seam, const KeywordPair& pair) {
+    KeywordsHeld held;
+    constexpr std::uint32_t firstPlaces = 1u | 1u << 16;
+    for (std::uint32_t places = pair.placesOf(static_cast<unsigned char>(line[seam])) & ~firstPlaces; places != 0;
+         places &= places - 1) {
+        const int bit = std::countr_zero(places);
+        const bool second = bit >= 16;
+        const auto offset = static_cast<std::size_t>(bit & 15);
+        const std::string_view keyword = second ? pair.refPoint().text() : pair.layerCall().text();
+        if (offset > seam || seam - offset + keyword.size() > line.size()) continue;
+        if (!detail::keywordAt(line, seam - offset, keyword)) continue;
+        (second ? held.refPoint : held.layerCall) = true;
+    }
+    return held;
+}
+
 namespace detail {
 // search for a text of two bytes or more.
 std::size_t searchText(std::string_view line, std::string_view sought);

@@ -325,13 +325,13 @@ std::optional<OpenFile::BlockLine> OpenFile::takeLineAcross(std::size_t odd) {
         if (lfAt == count_ || firstOddByte_ < lfAt) return std::nullopt;
         carrySize_ = 0;
         position_ = lfAt + 1;
-        return BlockLine{std::string_view(line, begun + lfAt - 1), BlockLine::joined};
+        return BlockLine{std::string_view(line, begun + lfAt - 1), BlockLine::joined, begun};
     }
     // The line is whole; a LF behind its CR belongs to it (a 0x1A there
     // stays where it is and ends the data when it is met).
     if (endsWithCr && dataRemaining_ && buffer_[0] == lf) position_ = 1;
     carrySize_ = 0;
-    return BlockLine{std::string_view(line, begun), BlockLine::joined};
+    return BlockLine{std::string_view(line, begun), BlockLine::joined, begun};
 }
 
 void OpenFile::discard() {

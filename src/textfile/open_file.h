@@ -87,11 +87,14 @@ public:
     inline std::string_view takeWholeLines(std::size_t limit);
     // A line given by takeLine, without its line end: where it stands in
     // the block (start), or joined from the end of the block before and
-    // the start of this one (start is joined).
+    // the start of this one (start is joined). Of a joined line, the first
+    // carried bytes are the block before's, the rest this block's from its
+    // start on.
     struct BlockLine {
         static constexpr std::size_t joined = ~std::size_t{0};
         std::string_view text;
         std::size_t start;
+        std::size_t carried;
     };
     // Reads the whole lines from the next byte on through the line in which
     // place at of the block lies (a keyword start, never a line end), where
@@ -230,7 +233,7 @@ inline bool OpenFile::takeLinesThrough(std::size_t at, std::string_view& run, Bl
     const std::size_t start = marks_.behindLastLineEnd(from, at);
     const char* const bytes = reinterpret_cast<const char*>(buffer_.data());
     run = std::string_view(bytes + from, start - from);
-    line = BlockLine{std::string_view(bytes + start, lfAt - 1 - start), start};
+    line = BlockLine{std::string_view(bytes + start, lfAt - 1 - start), start, 0};
     position_ = lfAt + 1;
     return true;
 }
@@ -241,7 +244,8 @@ inline std::optional<OpenFile::BlockLine> OpenFile::takeLine() {
     const std::size_t odd = firstOddByte(start, lfAt);
     if (odd < lfAt || lfAt == count_) return takeLineAcross(odd);
     position_ = lfAt + 1;
-    return BlockLine{std::string_view(reinterpret_cast<const char*>(buffer_.data()) + start, lfAt - 1 - start), start};
+    return BlockLine{std::string_view(reinterpret_cast<const char*>(buffer_.data()) + start, lfAt - 1 - start), start,
+                     0};
 }
 
 // Inline: the conversion's loop appends every line through these. A piece
