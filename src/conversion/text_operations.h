@@ -150,8 +150,13 @@ inline KeywordsHeld holdsKeywords(std::string_view line, const KeywordPair& pair
     constexpr std::uint32_t firstHalf = 0xFFFF;
     constexpr std::uint32_t secondHalf = 0xFFFF0000;
     std::uint32_t sought = firstHalf | secondHalf;
-    for (std::size_t probe = stride - 1; probe < line.size(); probe += stride) {
-        std::uint32_t places = pair.placesOf(static_cast<unsigned char>(line[probe])) & sought;
+    const char* const bytes = line.data();
+    const std::size_t size = line.size();
+    for (std::size_t probe = stride - 1; probe < size; probe += stride) {
+        // Most probes meet no letter of a keyword: passed in a loop of their own.
+        while (pair.placesOf(static_cast<unsigned char>(bytes[probe])) == 0)
+            if ((probe += stride) >= size) return held;
+        std::uint32_t places = pair.placesOf(static_cast<unsigned char>(bytes[probe])) & sought;
         while (places != 0) {
             const int bit = std::countr_zero(places);
             places &= places - 1;
