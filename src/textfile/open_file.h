@@ -268,8 +268,8 @@ inline void OpenFile::appendLine(std::string_view head, std::string_view tail) {
         std::uint8_t* at = filling_ + count_;
         std::memcpy(at, head.data(), head.size());
         if (!tail.empty()) std::memcpy(at + head.size(), tail.data(), tail.size());
-        at[size] = cr;
-        at[size + 1] = lf;
+        constexpr std::uint8_t lineEnd[] = {cr, lf};
+        std::memcpy(at + size, lineEnd, sizeof lineEnd);  // one store
         count_ += size + 2;
         if (count_ >= bufferSize) sendFilled();
         return;
