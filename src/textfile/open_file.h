@@ -265,13 +265,16 @@ inline void OpenFile::appendBytes(const std::uint8_t* data, std::size_t size) {
 inline void OpenFile::appendLine(std::string_view head, std::string_view tail) {
     const std::size_t size = head.size() + tail.size();
     if (size + 2 <= Buffer::writeRoom) {
+        // The new count taken before the copies, which could write over it
+        // as far as the compiler knows.
+        const std::size_t filled = count_ + size + 2;
         std::uint8_t* at = filling_ + count_;
+        count_ = filled;
         std::memcpy(at, head.data(), head.size());
         if (!tail.empty()) std::memcpy(at + head.size(), tail.data(), tail.size());
         constexpr std::uint8_t lineEnd[] = {cr, lf};
         std::memcpy(at + size, lineEnd, sizeof lineEnd);  // one store
-        count_ += size + 2;
-        if (count_ >= bufferSize) sendFilled();
+        if (filled >= bufferSize) sendFilled();
         return;
     }
     appendLineAcross(head, tail);
