@@ -182,10 +182,14 @@ void convertSource(textfile::FileTable& files, int sourceFile, int outputFile, T
     do {
         files.readLine(sourceFile, line);
         convertLine(files, outputFile, line, rewritten);
-        // The lines that lie whole in their block, as long as blocks of them come.
-        while (!files.atEndOfData(sourceFile) && both.usable()) {
+        // The lines that lie whole in their block, as long as blocks of them
+        // come. Once the files are usable the source asked at the end of each
+        // block is the table's entry itself, not looked up again.
+        if (!files.atEndOfData(sourceFile) && both.usable()) {
             if (!keywords) keywords.emplace(both.source());
-            if (!convertBlockLines(both.source(), both.output(), *keywords)) break;
+            textfile::OpenFile& source = both.source();
+            while (convertBlockLines(source, both.output(), *keywords) && !source.atEndOfData() && both.usable()) {
+            }
         }
     } while (!files.atEndOfData(sourceFile));
 }

@@ -34,6 +34,14 @@ struct LineMarks {
 
     // The first odd byte in [at, end), or end (end at most capacity).
     std::size_t firstOddByte(std::size_t at, std::size_t end) const { return firstOf(oddBytes, at, end); }
+    // firstOddByte(0, end), the search a new block starts with, written for
+    // that case: the words from the first on, each whole.
+    std::size_t firstOddByteFromStart(std::size_t end) const {
+        for (std::size_t word = 0; word < wordCount; ++word)
+            if (oddBytes[word] != 0)
+                return std::min(word * 64 + static_cast<std::size_t>(std::countr_zero(oddBytes[word])), end);
+        return end;
+    }
     // The first line end (the LF of a CR LF) in [at, end), or end.
     std::size_t firstLineEnd(std::size_t at, std::size_t end) const { return firstOf(lineEnds, at, end); }
 

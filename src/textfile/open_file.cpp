@@ -75,7 +75,7 @@ bool OpenFile::refill(Site site) {
 
 void OpenFile::markLines() {
     marking_(buffer_.data(), count_, marks_);
-    firstOddByte_ = marks_.firstOddByte(0, count_);
+    firstOddByte_ = marks_.firstOddByteFromStart(count_);
 }
 
 // The next byte without taking it; false at the end of the data.

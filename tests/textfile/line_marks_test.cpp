@@ -83,6 +83,9 @@ TEST(LineMarks, LookUpsAgreeWithAWalkOverTheBits) {
                 std::size_t stop = from;
                 while (stop < end && !bit(marks.oddBytes, stop)) ++stop;
                 ASSERT_EQ(marks.firstOddByte(from, end), stop) << from << " " << end;
+                if (from == 0) {
+                    ASSERT_EQ(marks.firstOddByteFromStart(end), stop) << end;
+                }
                 std::size_t lineEnd = from;
                 while (lineEnd < end && !bit(marks.lineEnds, lineEnd)) ++lineEnd;
                 ASSERT_EQ(marks.firstLineEnd(from, end), lineEnd) << from << " " << end;

@@ -333,12 +333,20 @@ void deferTermination() {
     deferred = 1;
 }
 
+namespace {
+
+// Apart from checkTermination, which runs before every block read and so
+// keeps nothing of its own to save.
+[[noreturn, gnu::noinline, gnu::cold]] void raiseTermination(int signal) {
+    terminationRaised = true;
+    throw Termination{signal};
+}
+
+}  // namespace
+
 void checkTermination() {
     if (terminationRaised) return;
-    if (const int signal = pendingSignal) {
-        terminationRaised = true;
-        throw Termination{signal};
-    }
+    if (const int signal = pendingSignal) raiseTermination(signal);
 }
 
 void endByTermination(int signal) {
