@@ -85,10 +85,7 @@ private:
     const Use& useFor(FileHandle handle) const {
         static const Use plain;
         const auto index = static_cast<std::size_t>(descriptorOf(handle));
-        // The place and the table's length both in bytes: the length then
-        // asks no division by the size of a use (a descriptor times that
-        // size is far below the top of std::size_t).
-        return index * sizeof(Use) < uses_.size() * sizeof(Use) ? uses_[index] : plain;
+        return index < uses_.size() ? uses_[index] : plain;
     }
 
     SerialPorts serialPorts_;
