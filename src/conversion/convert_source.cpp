@@ -57,11 +57,7 @@ public:
     // copied.
     const std::uint16_t* next() {
         const std::size_t at = source_.blockPosition();
-        if (markedBlock_ != source_.blocksRead()) {
-            marking_(source_.block(), source_.blockSize(), marks_);
-            markedBlock_ = source_.blocksRead();
-            next_ = 0;
-        }
+        markBlockRead();
         while (marks_.starts[next_] < at) ++next_;
         return &marks_.starts[next_];
     }
@@ -105,6 +101,7 @@ public:
     }
 
 private:
+    // The block read marked, once.
     void markBlockRead() {
         if (markedBlock_ == source_.blocksRead()) return;
         marking_(source_.block(), source_.blockSize(), marks_);
