@@ -9,8 +9,11 @@
 // counts that place from the block's end instead, bits 4 and 5 pick what is
 // put there (CR LF, a keyword in one of its spellings, or the two letters
 // of one that the marking looks for first); bit 6 puts it, over and over,
-// behind the block too, where the marking reads but must not look. The rest
-// of the input is the block, at most 512 bytes.
+// behind the block too, where the marking reads but must not look; bit 7
+// makes lines of the block first: each byte below 0x20 and the one behind
+// it become a CR LF, and the byte behind the block a LF, so that whole
+// blocks without an odd byte come often. The rest of the input is the
+// block, at most 512 bytes.
 
 #include <algorithm>
 #include <array>
@@ -81,6 +84,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<std::uint8_t> block(data + 1, data + std::min<std::size_t>(size, 1 + BlockMarks::capacity));
     constexpr std::size_t places[] = {15, 16, 17, 31, 32, 33, 63, 64};
     constexpr std::string_view inserts[] = {"\r\n", "LAYERCALL", "reFp\xA7int", "fP"};
+    if ((data[0] & 0x80) != 0) {
+        for (std::size_t i = 0; i < block.size(); ++i) {
+            if (block[i] >= 0x20) continue;
+            block[i] = '\r';
+            if (i + 1 < block.size()) block[++i] = '\n';
+        }
+    }
     const std::size_t place = places[data[0] & 7];
     const std::string_view insert = inserts[data[0] >> 4 & 3];
     const std::size_t at = (data[0] & 8) != 0 ? (block.size() >= place ? block.size() - place : 0) : place;
@@ -92,6 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if ((data[0] & 0x40) != 0)
         for (std::size_t i = block.size(); i < padded.size(); ++i)
             padded[i] = static_cast<std::uint8_t>(insert[(i - block.size()) % insert.size()]);
+    if ((data[0] & 0x80) != 0) padded[block.size()] = '\n';
     checkMarking(padded, block.size());
     checkLineEnds(block);
     return 0;

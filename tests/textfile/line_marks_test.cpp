@@ -60,6 +60,57 @@ TEST(LineMarks, MarkingOfEveryWidthAgreesWithTheByteByByteMarking) {
     }
 }
 
+// Whole blocks of CR LF lines, as nearly every block of a source is (the
+// random blocks above hardly ever are), and the same blocks with one odd
+// byte put at each place in turn (NUL, 0x1A, a lone CR or LF, a CR LF
+// losing either half), with the CR of a CR LF as the last byte, a LF as
+// the first, and a LF or other byte behind the block: each width gives
+// the bits of the byte-by-byte marking.
+TEST(LineMarks, WholeBlocksOfLinesWithAndWithoutOneOddByteAgreeWithTheByteByByteMarking) {
+    std::mt19937 random(13);
+    std::array<std::uint8_t, LineMarks::scanReach> block;
+    auto agree = [&](const char* what, std::size_t place) {
+        LineMarks plain;
+        markLinesPlain(block.data(), LineMarks::capacity, plain);
+        for (const Marking& marking : markings()) {
+            LineMarks fast;
+            fast.lineEnds.fill(~std::uint64_t{0});
+            fast.oddBytes.fill(~std::uint64_t{0});
+            marking.mark(block.data(), LineMarks::capacity, fast);
+            ASSERT_EQ(fast.lineEnds, plain.lineEnds) << marking.name << ", " << what << " at " << place;
+            ASSERT_EQ(fast.oddBytes, plain.oddBytes) << marking.name << ", " << what << " at " << place;
+        }
+    };
+    for (int round = 0; round < 6; ++round) {
+        std::array<std::uint8_t, LineMarks::scanReach> lines;
+        for (std::size_t i = 0; i < lines.size();) {
+            const std::size_t length = random() % (round < 3 ? 4 : 40);
+            for (std::size_t j = 0; j < length && i < lines.size(); ++j) lines[i++] = 'a' + random() % 26;
+            if (i < lines.size()) lines[i++] = cr;
+            if (i < lines.size()) lines[i++] = lf;
+        }
+        block = lines;
+        agree("no odd byte", 0);
+        for (const std::uint8_t behind : {lf, cr, std::uint8_t{'x'}}) {
+            block[LineMarks::capacity] = behind;
+            agree("the byte behind the block", behind);
+        }
+        block[LineMarks::capacity - 1] = cr;
+        block[LineMarks::capacity] = lf;
+        agree("a CR as the last byte", 0);
+        block = lines;
+        block[0] = lf;
+        agree("a LF as the first byte", 0);
+        for (std::size_t place = 0; place < LineMarks::capacity; ++place) {
+            for (const std::uint8_t odd : {nul, ctrlZ, cr, lf}) {
+                block = lines;
+                block[place] = odd;
+                agree("an odd byte", place);
+            }
+        }
+    }
+}
+
 // The look-ups over the bits against a walk over every place.
 TEST(LineMarks, LookUpsAgreeWithAWalkOverTheBits) {
     std::mt19937 random(11);
