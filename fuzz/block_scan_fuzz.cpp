@@ -84,7 +84,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<std::uint8_t> block(data + 1, data + std::min<std::size_t>(size, 1 + BlockMarks::capacity));
     constexpr std::size_t places[] = {15, 16, 17, 31, 32, 33, 63, 64};
     constexpr std::string_view inserts[] = {"\r\n", "LAYERCALL", "reFp\xA7int", "fP"};
-    if ((data[0] & 0x80) != 0) {
+    const bool madeLines = (data[0] & 0x80) != 0;
+    if (madeLines) {
         for (std::size_t i = 0; i < block.size(); ++i) {
             if (block[i] >= 0x20) continue;
             block[i] = '\r';
@@ -102,7 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if ((data[0] & 0x40) != 0)
         for (std::size_t i = block.size(); i < padded.size(); ++i)
             padded[i] = static_cast<std::uint8_t>(insert[(i - block.size()) % insert.size()]);
-    if ((data[0] & 0x80) != 0) padded[block.size()] = '\n';
+    if (madeLines) padded[block.size()] = '\n';
     checkMarking(padded, block.size());
     checkLineEnds(block);
     return 0;
