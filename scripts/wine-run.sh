@@ -7,7 +7,10 @@
 #                           and starts a wineserver that stays until killed
 # Where standard output is a pipe (CTest, test discovery), a program that
 # fails before writing a byte is reported as a start failure, with what Wine
-# said on standard error.
+# said on standard error, and started once more: now and then Wine fails to
+# start a program (a test program ended with status 1 before its first
+# line, and passed in the next run).
+# A program that fails so twice is reported with the second run's status.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 export WINEPREFIX="${WINEPREFIX:-$here/build-windows/wineprefix}"
@@ -61,16 +64,29 @@ fi
 
 scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT
-set +e
-"$wine" "$@" 2>"$scratch/stderr" | tee "$scratch/stdout"
-status=${PIPESTATUS[0]}
-set -e
-if [ "$status" -ne 0 ] && [ ! -s "$scratch/stdout" ]; then
-  echo "wine-run.sh: start failure: ${1:-} ended with status $status before writing anything." >&2
+# One run with its output passed on as it comes; true where it ended with a
+# failure before writing anything.
+run_once() {
+  set +e
+  "$wine" "$@" 2>"$scratch/stderr" | tee "$scratch/stdout"
+  status=${PIPESTATUS[0]}
+  set -e
+  [ "$status" -ne 0 ] && [ ! -s "$scratch/stdout" ]
+}
+report_start_failure() {
+  echo "wine-run.sh: start failure: ${1:-} ended with status $status before writing anything$2." >&2
   if [ -s "$scratch/stderr" ]; then
     echo "Wine said:" >&2
   else
     echo "Wine said nothing (WINEDEBUG=$WINEDEBUG; WINEDEBUG=err+all shows its errors)." >&2
+  fi
+  cat "$scratch/stderr" >&2
+}
+if run_once "$@"; then
+  report_start_failure "${1:-}" "; started once more"
+  if run_once "$@"; then
+    report_start_failure "${1:-}" " the second time too"
+    exit "$status"
   fi
 fi
 cat "$scratch/stderr" >&2
