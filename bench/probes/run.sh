@@ -6,8 +6,9 @@
 #
 # Builds tolmar, floor_loops and the system-call clock in build-bench
 # (Release), then runs in turn, N rounds (default 15), each command pinned
-# to CPU C (default 1) and under the clock: dd bs=512, floor_loops 0 to 3,
-# tolmar (and the build given with --before), on SOURCE (default the
+# to CPU C (default 1) and under the clock: dd bs=512, floor_loops 0 to 3
+# (1 to 3 writing as much as tolmar does on SOURCE), tolmar (and the build
+# given with --before), on SOURCE (default the
 # realistic 64 MiB source of bench/run.sh's work folder, made if missing).
 # Output files are removed before each command, untimed. Prints for each
 # command the cycles per read and per write, the cycles in the system calls
@@ -26,7 +27,7 @@ while [ $# -gt 0 ]; do
     --runs) runs="$2"; shift 2 ;;
     --cpu) cpu="$2"; shift 2 ;;
     --before) before="$(realpath "$2")"; shift 2 ;;
-    -h|--help) sed -n '2,17p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,18p' "$0"; exit 0 ;;
     *) source="$(realpath "$1")"; shift ;;
   esac
 done
@@ -49,6 +50,12 @@ fi
 name="$(basename "$source")"
 cd "$(dirname "$source")"
 
+# The floor loops write as much as tolmar: its output's bytes beyond the
+# source's, spread over the source's blocks (rounded).
+printf '%s\r\n' "$name" | "$bin/tolmar" >/dev/null
+growth=$(( ($(stat -c %s OUTPUT.SCA) - $(stat -c %s "$name")) * 512 / $(stat -c %s "$name") ))
+[ "$growth" -ge 0 ] || growth=0
+
 commands=(dd floor0 floor1 floor2 floor3 tolmar)
 [ -n "$before" ] && commands+=(before)
 clocked="$(mktemp)"
@@ -58,7 +65,7 @@ for ((round = 0; round < runs; round++)); do
     rm -f dd.out floor.out OUTPUT.SCA
     case "$command" in
       dd) argv=(dd "if=$name" of=dd.out bs=512 status=none) ;;
-      floor*) argv=("$bin/bench/tolmar_floor_loops" "${command#floor}" "$name" 16) ;;
+      floor*) argv=("$bin/bench/tolmar_floor_loops" "${command#floor}" "$name" "$growth") ;;
       tolmar) argv=("$bin/tolmar") ;;
       before) argv=("$before") ;;
     esac
