@@ -142,6 +142,15 @@ def interval_text(values, digits=2):
     return "95 %% interval of the median %.*f to %.*f" % (digits, bounds[0], digits, bounds[1])
 
 
+def paired_text(ratios):
+    """The after build against the before build, round by round, with the
+    interval of its median: the two ran next to each other, so that the
+    machine's swings mostly cancel, and this interval is the narrower."""
+    bounds = median_interval(ratios)
+    text = "after/before per round %.3f" % statistics.median(ratios)
+    return text + (" (95 %% interval %.3f to %.3f)" % bounds if bounds else "")
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--tolmar", required=True)
@@ -295,9 +304,9 @@ def main():
             print("%-9s %4d MiB: tolmar -o SOURCE: file/dd %.2f (target: not above the dialogue's interval) %s; %s"
                   % (kind, mib, f, verdict(bounds is None or f <= bounds[1]), interval_text(per_round(times, "file", "dd"))))
             if before:
-                print("%-9s %4d MiB: before build tolmar/dd %.2f; %s; after/before per round %.3f"
+                print("%-9s %4d MiB: before build tolmar/dd %.2f; %s; %s"
                       % (kind, mib, ratio_medians(times, "before", "dd"), interval_text(per_round(times, "before", "dd")),
-                         ratio_medians(times, "tolmar", "before")))
+                         paired_text(per_round(times, "tolmar", "before"))))
         # All rounds of the realistic sources together: the same target for
         # every size, so their rounds pool, and the interval narrows.
         big = [r for r in judged if r[0] == "realistic"]
@@ -321,11 +330,11 @@ def main():
                 # pooled median against the interval of the before build's.
                 old = [x for r in big for x in per_round(r[3], "before", "dd")]
                 bounds = median_interval(old)
-                after_before = statistics.median([x for r in big for x in per_round(r[3], "tolmar", "before")])
+                after_before = [x for r in big for x in per_round(r[3], "tolmar", "before")]
                 moved = bounds is not None and not bounds[0] <= m <= bounds[1]
-                print("realistic, before build: tolmar/dd %.2f; %s; after %.2f %s it; after/before per round %.3f"
+                print("realistic, before build: tolmar/dd %.2f; %s; after %.2f %s it; %s"
                       % (statistics.median(old), interval_text(old), m, "OUTSIDE" if moved else "inside",
-                         after_before))
+                         paired_text(after_before)))
         # The heap holds the current line and its copies, so the peak follows
         # the longest line (at most 32,767 bytes), not the size of the file.
         peaks = [max(r[4]["tolmar"]) for r in rows]
