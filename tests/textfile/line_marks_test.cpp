@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "common/vector_lanes.h"
@@ -23,6 +24,21 @@ std::vector<Marking> markings() {
     std::vector<Marking> all = {{"16 bytes at a time", markLines16}, {"as chosen", widestLineMarking()}};
     if (wideLanesAvailable()) all.push_back({"32 bytes at a time", markLines32});
     return all;
+}
+
+// Each width's marks of block[0, size), made over what a block before left,
+// against the byte-by-byte marking's; context names the block in a failure.
+void expectEveryWidthAgrees(const std::uint8_t* block, std::size_t size, const std::string& context) {
+    LineMarks plain;
+    markLinesPlain(block, size, plain);
+    for (const Marking& marking : markings()) {
+        LineMarks fast;
+        fast.lineEnds.fill(~std::uint64_t{0});  // what a block before left
+        fast.oddBytes.fill(~std::uint64_t{0});
+        marking.mark(block, size, fast);
+        ASSERT_EQ(fast.lineEnds, plain.lineEnds) << marking.name << ", " << context;
+        ASSERT_EQ(fast.oddBytes, plain.oddBytes) << marking.name << ", " << context;
+    }
 }
 
 // Blocks of every size up to 512 with the special bytes and CR LF pairs
@@ -47,16 +63,9 @@ TEST(LineMarks, MarkingOfEveryWidthAgreesWithTheByteByByteMarking) {
             for (std::size_t step = 16; step < LineMarks::capacity; step += 32) block[step - 1] = cr, block[step] = lf;
         if (size >= 2 && round % 3 == 0) block[size - 2] = cr, block[size - 1] = lf;
         if (size >= 1 && round % 5 == 0) block[size - 1] = cr, block[size] = lf;
-        LineMarks plain;
-        markLinesPlain(block.data(), size, plain);
-        for (const Marking& marking : markings()) {
-            LineMarks fast;
-            fast.lineEnds.fill(~std::uint64_t{0});  // what a block before left
-            fast.oddBytes.fill(~std::uint64_t{0});
-            marking.mark(block.data(), size, fast);
-            ASSERT_EQ(fast.lineEnds, plain.lineEnds) << marking.name << ", round " << round << ", size " << size;
-            ASSERT_EQ(fast.oddBytes, plain.oddBytes) << marking.name << ", round " << round << ", size " << size;
-        }
+        expectEveryWidthAgrees(block.data(), size,
+                               "round " + std::to_string(round) + ", size " + std::to_string(size));
+        if (HasFatalFailure()) return;
     }
 }
 
@@ -70,16 +79,7 @@ TEST(LineMarks, WholeBlocksOfLinesWithAndWithoutOneOddByteAgreeWithTheByteByByte
     std::mt19937 random(13);
     std::array<std::uint8_t, LineMarks::scanReach> block;
     auto agree = [&](const char* what, std::size_t place) {
-        LineMarks plain;
-        markLinesPlain(block.data(), LineMarks::capacity, plain);
-        for (const Marking& marking : markings()) {
-            LineMarks fast;
-            fast.lineEnds.fill(~std::uint64_t{0});
-            fast.oddBytes.fill(~std::uint64_t{0});
-            marking.mark(block.data(), LineMarks::capacity, fast);
-            ASSERT_EQ(fast.lineEnds, plain.lineEnds) << marking.name << ", " << what << " at " << place;
-            ASSERT_EQ(fast.oddBytes, plain.oddBytes) << marking.name << ", " << what << " at " << place;
-        }
+        expectEveryWidthAgrees(block.data(), LineMarks::capacity, what + (" at " + std::to_string(place)));
     };
     for (int round = 0; round < 6; ++round) {
         std::array<std::uint8_t, LineMarks::scanReach> lines;
